@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+// The settings file. Each routine opens the file, does one read or write and closes it again, so a value
+// written is seen by the next read at once. The file name kConfigFile means the settings file in the program
+// folder; any other name is used as the path unchanged. Reads give the caller's default for a missing file or
+// key; the failure values (empty text, -1, false) stand for a file that exists but cannot be read or written.
+// The file is UTF-8; booleans are written "1"/"0" and read as integers (non-zero is true).
+
+inline const QString kConfigFile = QStringLiteral("Data/Config.ini");
+inline const QString kMainSection = QStringLiteral("Main");
+
+QString IniReadString(const QString& section, const QString& key, const QString& defaultValue,
+                      const QString& fileName = kConfigFile);
+int IniReadInteger(const QString& section, const QString& key, int defaultValue,
+                   const QString& fileName = kConfigFile);
+bool IniReadBool(const QString& section, const QString& key, bool defaultValue,
+                 const QString& fileName = kConfigFile);
+bool IniWriteString(const QString& section, const QString& key, const QString& value,
+                    const QString& fileName = kConfigFile);
+bool IniWriteInteger(const QString& section, const QString& key, int value, const QString& fileName = kConfigFile);
+bool IniWriteBool(const QString& section, const QString& key, bool value, const QString& fileName = kConfigFile);
+bool IniDeleteKey(const QString& section, const QString& key, const QString& fileName = kConfigFile);
+
+// The path a file-name argument stands for (the path rule above).
+QString IniResolvePath(const QString& fileName);

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+// Amounts of money as a Chinese receipt prints them.
+
+// The amount in capital numerals with units (壹仟贰佰元伍角), empty text for 0, "不能为负数" for a negative
+// amount. The amount is rounded to 分 in extended precision, halfway values to the even 分.
+QString MoneyToCapital(double amount);
+
+// One capital numeral per digit of the amount written with at least eight integer places and two decimals
+// (1200.5 → 零零零零壹贰零零伍零); halfway values round up; "负" before every numeral of a negative amount.
+QString MoneyToCapitalDigits(double amount);
+
+// Character p (1 = rightmost) of the amount text without its first ".", the currency sign one place left of
+// the text, empty text further left.
+QString MoneyDigitAt(const QString& amountText, int position);

@@ -1,0 +1,37 @@
+#include "helpers/UiPrompt.h"
+
+#include <cstdio>
+
+namespace {
+
+class ConsolePrompt final : public UiPrompt {
+public:
+    void Message(Kind, const QString& caption, const QString& text) override {
+        std::fprintf(stderr, "[%s] %s\n", qUtf8Printable(caption), qUtf8Printable(text));
+    }
+    bool Ask(const QString& caption, const QString& text) override {
+        Message(Kind::Tip, caption, text);
+        return false;
+    }
+    std::optional<QString> Input(const QString&, const QString&, const QString&) override { return std::nullopt; }
+    QString OpenFileName(const QString&, const QString&, const QString&) override { return {}; }
+    QString SaveFileName(const QString&, const QString&, const QString&) override { return {}; }
+};
+
+UiPrompt*& Installed() {
+    static UiPrompt* prompt = nullptr;
+    return prompt;
+}
+
+} // namespace
+
+UiPrompt::~UiPrompt() = default;
+
+UiPrompt& UiPrompt::Current() {
+    static ConsolePrompt console;
+    return Installed() ? *Installed() : console;
+}
+
+void UiPrompt::Install(UiPrompt* prompt) {
+    Installed() = prompt;
+}

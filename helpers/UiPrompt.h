@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// The one door through which code without widgets talks to the user: message boxes, the input box and the
+// file dialogs. The program installs a widget implementation at start-up; tests install a scripted one that
+// records every message and answers from a queue. Without either, messages go to stderr and every question
+// is answered "no" / cancelled.
+class UiPrompt {
+public:
+    enum class Kind {
+        Done,   // "完成", information icon
+        Error,  // "错误", error icon
+        Tip,    // "提示", information icon
+        Confirm, // "确认", question icon (questions only)
+        Plain,  // a plain message box with the program's title
+    };
+
+    virtual ~UiPrompt();
+
+    virtual void Message(Kind kind, const QString& caption, const QString& text) = 0;
+    // A Yes/No question; true when Yes was chosen.
+    virtual bool Ask(const QString& caption, const QString& text) = 0;
+    // The input box: the text entered, or nothing when cancelled.
+    virtual std::optional<QString> Input(const QString& caption, const QString& prompt, const QString& value) = 0;
+    // File dialogs: the chosen path, or empty text when cancelled. filter is in Qt's "描述 (*.ext)" form.
+    virtual QString OpenFileName(const QString& caption, const QString& folder, const QString& filter) = 0;
+    virtual QString SaveFileName(const QString& caption, const QString& path, const QString& filter) = 0;
+
+    static UiPrompt& Current();
+    // Installs prompt (not owned) as the current one; nullptr restores the console fallback.
+    static void Install(UiPrompt* prompt);
+};

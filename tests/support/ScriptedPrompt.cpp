@@ -1,0 +1,46 @@
+#include "support/ScriptedPrompt.h"
+
+ScriptedPrompt::ScriptedPrompt() {
+    UiPrompt::Install(this);
+}
+
+ScriptedPrompt::~ScriptedPrompt() {
+    UiPrompt::Install(nullptr);
+}
+
+void ScriptedPrompt::Message(Kind kind, const QString& caption, const QString& text) {
+    m_shown.append({kind, caption, text});
+}
+
+bool ScriptedPrompt::Ask(const QString& caption, const QString& text) {
+    m_shown.append({Kind::Confirm, caption, text});
+    return m_answers.isEmpty() ? false : m_answers.dequeue();
+}
+
+std::optional<QString> ScriptedPrompt::Input(const QString& caption, const QString& prompt, const QString&) {
+    m_shown.append({Kind::Plain, caption, prompt});
+    return m_inputs.isEmpty() ? std::nullopt : m_inputs.dequeue();
+}
+
+QString ScriptedPrompt::OpenFileName(const QString& caption, const QString&, const QString&) {
+    m_shown.append({Kind::Plain, caption, QString()});
+    return m_files.isEmpty() ? QString() : m_files.dequeue();
+}
+
+QString ScriptedPrompt::SaveFileName(const QString& caption, const QString&, const QString&) {
+    m_shown.append({Kind::Plain, caption, QString()});
+    return m_files.isEmpty() ? QString() : m_files.dequeue();
+}
+
+QString ScriptedPrompt::OnlyMessage() const {
+    if (m_shown.size() != 1)
+        return QStringLiteral("<%1 messages shown>").arg(m_shown.size());
+    return m_shown.first().text;
+}
+
+int ScriptedPrompt::Count(Kind kind) const {
+    int n = 0;
+    for (const Shown& s : m_shown)
+        n += s.kind == kind ? 1 : 0;
+    return n;
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "helpers/UiPrompt.h"
+
+#include <QList>
+#include <QQueue>
+#include <QString>
+
+// A UiPrompt for tests: records every message and answers questions, input boxes and file dialogs from
+// queues filled beforehand. A question nobody prepared an answer for is answered "no" and recorded, so a
+// test can tell that it was asked. Installs itself while it lives.
+class ScriptedPrompt final : public UiPrompt {
+public:
+    struct Shown {
+        Kind kind;
+        QString caption;
+        QString text;
+    };
+
+    ScriptedPrompt();
+    ~ScriptedPrompt() override;
+
+    void Message(Kind kind, const QString& caption, const QString& text) override;
+    bool Ask(const QString& caption, const QString& text) override;
+    std::optional<QString> Input(const QString& caption, const QString& prompt, const QString& value) override;
+    QString OpenFileName(const QString& caption, const QString& folder, const QString& filter) override;
+    QString SaveFileName(const QString& caption, const QString& path, const QString& filter) override;
+
+    void AnswerNextQuestion(bool yes) { m_answers.enqueue(yes); }
+    void AnswerNextInput(std::optional<QString> value) { m_inputs.enqueue(std::move(value)); }
+    void AnswerNextFile(const QString& path) { m_files.enqueue(path); }
+
+    const QList<Shown>& Messages() const { return m_shown; }
+    // The text of the only message shown so far; fails the expectation of "exactly one" with a clear text.
+    QString OnlyMessage() const;
+    int Count(Kind kind) const;
+    void Clear() { m_shown.clear(); }
+
+private:
+    QList<Shown> m_shown;
+    QQueue<bool> m_answers;
+    QQueue<std::optional<QString>> m_inputs;
+    QQueue<QString> m_files;
+};
