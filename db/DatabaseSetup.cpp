@@ -1,1 +1,177 @@
-// placeholder
+#include "db/DatabaseSetup.h"
+
+#include "db/DatabaseSession.h"
+#include "db/PasswordHash.h"
+#include "helpers/AppEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+QString ReadResource(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(file.readAll());
+}
+
+void SyncPath(const QString& path, int flags) {
+    const int fd = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// Runs sql inside one transaction on db; rolls back on failure.
+bool RunInTransaction(SqlConnection& db, const QString& sql, SqlError* error) {
+    qint64 changes = 0;
+    if (!db.Execute(QStringLiteral("BEGIN IMMEDIATE"), {}, &changes, error))
+        return false;
+    if (db.Execute(sql, {}, &changes, error) && db.Execute(QStringLiteral("COMMIT"), {}, &changes, error))
+        return true;
+    SqlError ignored;
+    db.Execute(QStringLiteral("ROLLBACK"), {}, &changes, &ignored);
+    return false;
+}
+
+} // namespace
+
+QList<DatabaseSetup::Migration> DatabaseSetup::Migrations() {
+    QList<Migration> migrations;
+    const QDir dir(QStringLiteral(":/sql/migrations"));
+    static const QRegularExpression pattern(QStringLiteral("^(\\d+)_.*\\.sql$"));
+    for (const QString& name : dir.entryList(QDir::Files, QDir::Name)) {
+        const QRegularExpressionMatch match = pattern.match(name);
+        if (match.hasMatch())
+            migrations.append({match.captured(1).toInt(), ReadResource(dir.filePath(name))});
+    }
+    return migrations;
+}
+
+int DatabaseSetup::SchemaVersion() {
+    const QList<Migration> migrations = Migrations();
+    return migrations.isEmpty() ? 1 : migrations.last().version;
+}
+
+QString DatabaseSetup::CreateDatabase(const SqlConnection::Options& options) {
+    const QString failure = QStringLiteral("创建数据库失败：");
+    if (QFileInfo::exists(options.path))
+        return failure + QStringLiteral("数据库文件已存在，未做任何改动：%1").arg(options.path);
+    const QString schema = ReadResource(QStringLiteral(":/sql/schema.sql"));
+    if (schema.isEmpty())
+        return failure + QStringLiteral("程序缺少数据库结构文件");
+    const QString adminHash = PasswordHash::Hash(QString());
+    if (adminHash.isEmpty())
+        return failure + QStringLiteral("无法生成密码摘要");
+
+    // Build the file under another name and give it its real name only when it is complete.
+    const QString partial = options.path + QStringLiteral(".new");
+    QFile::remove(partial);
+    QFile::remove(partial + QStringLiteral("-journal"));
+    SqlConnection::Options create = options;
+    create.path = partial;
+    create.create = true;
+    {
+        SqlConnection db;
+        SqlError error;
+        qint64 changes = 0;
+        const bool ok =
+            db.Open(create, &error) &&
+            RunInTransaction(db,
+                             schema + QStringLiteral("\nPRAGMA user_version = %1;").arg(SchemaVersion()),
+                             &error) &&
+            db.Execute(QStringLiteral("INSERT INTO tb_User (RealName, Password, Power, Status) VALUES (?, ?, ?, ?)"),
+                       {QStringLiteral("超级管理员"), adminHash, QStringLiteral("超级管理员"),
+                        QStringLiteral("有效")},
+                       &changes, &error);
+        db.Close();
+        if (!ok) {
+            QFile::remove(partial);
+            QFile::remove(partial + QStringLiteral("-journal"));
+            return failure + error.message;
+        }
+    }
+    SyncPath(partial, O_RDONLY);
+    // link() refuses to replace a file that appeared in the meantime.
+    if (::link(QFile::encodeName(partial).constData(), QFile::encodeName(options.path).constData()) != 0) {
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        QFile::remove(partial);
+        return failure + reason;
+    }
+    QFile::remove(partial);
+    SyncPath(QFileInfo(options.path).absolutePath(), O_RDONLY | O_DIRECTORY);
+    return QString();
+}
+
+DatabaseSetup::InitResult DatabaseSetup::InitDataFolder() {
+    const QString folder = AppEnvironment::ProgramFolder();
+    QDir dir(folder);
+    for (const QString& sub : {QStringLiteral("Data"), QStringLiteral("Data/Template"), QStringLiteral("Data/Grid")}) {
+        if (!dir.mkpath(sub))
+            return {false, QStringLiteral("无法创建文件夹：%1").arg(folder + sub)};
+    }
+    DatabaseSession::LoadSettings();
+    const SqlConnection::Options options = DatabaseSession::CurrentOptions();
+    if (QFileInfo::exists(options.path) || QFileInfo(options.path).isSymLink())
+        return {false, QStringLiteral("数据库文件已存在，未做任何改动：%1").arg(options.path)};
+    const QString error = CreateDatabase(options);
+    if (!error.isEmpty())
+        return {false, error};
+    return {true, QStringLiteral("已创建数据库：%1").arg(options.path)};
+}
+
+QString DatabaseSetup::UpgradeDatabase(const SqlConnection::Options& options, const QList<Migration>& migrations) {
+    const QString failure = QStringLiteral("升级数据库失败：");
+    const int target = migrations.isEmpty() ? 1 : migrations.last().version;
+    int version = 0;
+    {
+        SqlConnection db;
+        SqlError error;
+        if (!db.Open(options, &error))
+            return failure + error.message;
+        version = db.QueryValue(QStringLiteral("PRAGMA user_version"), &error).toInt();
+        if (error.IsSet())
+            return failure + error.message;
+        if (version == 0) {
+            // A file without a version but with the receipt table is one of the first files: version 1.
+            const QString tables =
+                db.QueryValue(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND "
+                                             "name = 'tb_ReceiptMain' COLLATE NOCASE"),
+                              &error);
+            if (tables.toInt() == 0)
+                return failure + QStringLiteral("这不是本程序的数据库文件");
+            version = 1;
+        }
+    }
+    if (version >= target)
+        return QString();
+
+    DatabaseSession::CloseConnection();
+    const QString backup = options.path + QStringLiteral(".v%1.").arg(version) +
+                           AppEnvironment::Now().toString(QStringLiteral("yyyyMMddHHmmss")) +
+                           QStringLiteral(".bak");
+    QFile::remove(backup);
+    if (!QFile::copy(options.path, backup))
+        return failure + QStringLiteral("无法保留原文件的备份：%1").arg(backup);
+    SyncPath(backup, O_RDONLY);
+
+    QString sql;
+    for (const Migration& m : migrations) {
+        if (m.version > version)
+            sql += m.sql + QStringLiteral("\n;PRAGMA user_version = %1;\n").arg(m.version);
+    }
+    SqlConnection db;
+    SqlError error;
+    if (!db.Open(options, &error) || !RunInTransaction(db, sql, &error))
+        return failure + error.message + QStringLiteral("（数据库未改动，备份：%1）").arg(backup);
+    return QString();
+}

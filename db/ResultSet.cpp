@@ -1,1 +1,222 @@
-// placeholder
+#include "db/ResultSet.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <stdexcept>
+
+namespace {
+
+// A real as SQLite writes it as text: 15 significant digits, and always a decimal point ("5.0", "1.0e+20").
+QString RealText(double value) {
+    if (std::isnan(value))
+        return QString();
+    if (std::isinf(value))
+        return value > 0 ? QStringLiteral("Inf") : QStringLiteral("-Inf");
+    QString text = QString::number(value, 'g', 15);
+    const qsizetype e = text.indexOf(QLatin1Char('e'));
+    const QStringView mantissa = e < 0 ? QStringView(text) : QStringView(text).left(e);
+    if (!mantissa.contains(QLatin1Char('.')))
+        text.insert(e < 0 ? text.size() : e, QStringLiteral(".0"));
+    return text;
+}
+
+qint64 TextToInteger(QByteArrayView text) {
+    bool ok = false;
+    const QByteArray trimmed = text.toByteArray().trimmed();
+    const qint64 value = trimmed.toLongLong(&ok);
+    if (ok)
+        return value;
+    const double real = trimmed.toDouble(&ok);
+    if (ok && std::isfinite(real) && std::fabs(real) < 9.2e18)
+        return static_cast<qint64>(real);
+    if (trimmed.compare("true", Qt::CaseInsensitive) == 0)
+        return 1;
+    return 0;
+}
+
+} // namespace
+
+ResultSet::ResultSet() = default;
+ResultSet::~ResultSet() = default;
+ResultSet::ResultSet(ResultSet&&) noexcept = default;
+ResultSet& ResultSet::operator=(ResultSet&&) noexcept = default;
+
+void ResultSet::Close() {
+    *this = ResultSet();
+}
+
+int ResultSet::FieldIndex(const QString& name) const {
+    return m_fieldIndex.value(name.toLower(), -1);
+}
+
+ResultSet::Cell ResultSet::CellAt(int row, int field) const {
+    const int fields = FieldCount();
+    if (row < 0 || row >= m_rowCount || field < 0 || field >= fields)
+        return {};
+    const std::size_t index = static_cast<std::size_t>(row) * fields + field;
+    const std::uint32_t begin = field == 0 ? 0 : m_cellEnd[index - 1];
+    const std::uint32_t end = m_cellEnd[index];
+    const char* p = m_arena.data() + m_rowStart[row] + begin;
+    return {static_cast<Type>(*p), p + 1, static_cast<int>(end - begin - 1)};
+}
+
+ResultSet::Type ResultSet::TypeAt(int row, int field) const {
+    if (!m_overrides.isEmpty() && m_overrides.contains(qint64(row) * FieldCount() + field))
+        return Type::Text;
+    return CellAt(row, field).type;
+}
+
+QString ResultSet::Text(int row, int field) const {
+    if (!m_overrides.isEmpty()) {
+        const auto it = m_overrides.constFind(qint64(row) * FieldCount() + field);
+        if (it != m_overrides.constEnd())
+            return *it;
+    }
+    const Cell c = CellAt(row, field);
+    switch (c.type) {
+    case Type::Null:
+        return QString();
+    case Type::Integer: {
+        qint64 v;
+        std::memcpy(&v, c.data, sizeof v);
+        return QString::number(v);
+    }
+    case Type::Real: {
+        double v;
+        std::memcpy(&v, c.data, sizeof v);
+        return RealText(v);
+    }
+    case Type::Text:
+    case Type::Blob:
+        return QString::fromUtf8(c.data, c.size);
+    }
+    return QString();
+}
+
+qint64 ResultSet::Integer(int row, int field) const {
+    if (!m_overrides.isEmpty() && m_overrides.contains(qint64(row) * FieldCount() + field))
+        return TextToInteger(Text(row, field).toUtf8());
+    const Cell c = CellAt(row, field);
+    switch (c.type) {
+    case Type::Integer: {
+        qint64 v;
+        std::memcpy(&v, c.data, sizeof v);
+        return v;
+    }
+    case Type::Real: {
+        double v;
+        std::memcpy(&v, c.data, sizeof v);
+        return std::isfinite(v) && std::fabs(v) < 9.2e18 ? static_cast<qint64>(v) : 0;
+    }
+    case Type::Text:
+        return TextToInteger(QByteArrayView(c.data, c.size));
+    default:
+        return 0;
+    }
+}
+
+double ResultSet::Real(int row, int field) const {
+    if (!m_overrides.isEmpty() && m_overrides.contains(qint64(row) * FieldCount() + field))
+        return Text(row, field).trimmed().toDouble();
+    const Cell c = CellAt(row, field);
+    switch (c.type) {
+    case Type::Integer: {
+        qint64 v;
+        std::memcpy(&v, c.data, sizeof v);
+        return static_cast<double>(v);
+    }
+    case Type::Real: {
+        double v;
+        std::memcpy(&v, c.data, sizeof v);
+        return v;
+    }
+    case Type::Text:
+        return QByteArray(c.data, c.size).trimmed().toDouble();
+    default:
+        return 0.0;
+    }
+}
+
+QByteArray ResultSet::Blob(int row, int field) const {
+    const Cell c = CellAt(row, field);
+    if (c.type == Type::Text || c.type == Type::Blob)
+        return QByteArray(c.data, c.size);
+    if (c.type == Type::Null)
+        return QByteArray();
+    return Text(row, field).toUtf8();
+}
+
+QByteArrayView ResultSet::Utf8(int row, int field) const {
+    const Cell c = CellAt(row, field);
+    if (c.type == Type::Text || c.type == Type::Blob)
+        return QByteArrayView(c.data, c.size);
+    return QByteArrayView();
+}
+
+void ResultSet::SetText(int row, int field, const QString& text) {
+    if (row < 0 || row >= m_rowCount || field < 0 || field >= FieldCount())
+        return;
+    m_overrides.insert(qint64(row) * FieldCount() + field, text);
+}
+
+qint64 ResultSet::MemoryBytes() const {
+    return qint64(m_arena.capacity()) + qint64(m_rowStart.capacity() * sizeof(std::uint64_t)) +
+           qint64(m_cellEnd.capacity() * sizeof(std::uint32_t));
+}
+
+ResultSetBuilder::ResultSetBuilder(ResultSet& target, const QStringList& fieldNames) : m_target(target) {
+    m_target = ResultSet();
+    m_target.m_fieldNames = fieldNames;
+    for (int i = fieldNames.size() - 1; i >= 0; --i)
+        m_target.m_fieldIndex.insert(fieldNames[i].toLower(), i); // the first of equal names wins
+    m_target.m_rowStart.push_back(0);
+}
+
+void ResultSetBuilder::BeginRow() {
+    m_rowStart = m_target.m_arena.size();
+}
+
+void ResultSetBuilder::Append(ResultSet::Type type, const void* data, std::size_t size) {
+    std::vector<char>& arena = m_target.m_arena;
+    const std::size_t at = arena.size();
+    const std::size_t needed = at + 1 + size;
+    if (needed > arena.capacity())
+        arena.reserve(std::max(needed, arena.capacity() * 2));
+    arena.resize(needed);
+    arena[at] = static_cast<char>(type);
+    if (size)
+        std::memcpy(arena.data() + at + 1, data, size);
+    const std::uint64_t end = needed - m_rowStart;
+    if (end > std::numeric_limits<std::uint32_t>::max())
+        throw std::length_error("row larger than 4 GB");
+    m_target.m_cellEnd.push_back(static_cast<std::uint32_t>(end));
+}
+
+void ResultSetBuilder::AddNull() {
+    Append(ResultSet::Type::Null, nullptr, 0);
+}
+void ResultSetBuilder::AddInteger(qint64 value) {
+    Append(ResultSet::Type::Integer, &value, sizeof value);
+}
+void ResultSetBuilder::AddReal(double value) {
+    Append(ResultSet::Type::Real, &value, sizeof value);
+}
+void ResultSetBuilder::AddText(const char* utf8, int size) {
+    Append(ResultSet::Type::Text, utf8, static_cast<std::size_t>(size));
+}
+void ResultSetBuilder::AddBlob(const void* data, int size) {
+    Append(ResultSet::Type::Blob, data, static_cast<std::size_t>(size));
+}
+
+void ResultSetBuilder::EndRow() {
+    ++m_target.m_rowCount;
+    m_target.m_rowStart.back() = m_rowStart;
+    m_target.m_rowStart.push_back(m_target.m_arena.size());
+}
+
+void ResultSetBuilder::Finish() {
+    m_target.m_open = true;
+    m_target.m_cursor = 0;
+}

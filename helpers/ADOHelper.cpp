@@ -1,1 +1,151 @@
-// placeholder
+#include "helpers/ADOHelper.h"
+
+#include "db/DatabaseCipher.h"
+#include "db/DatabaseSession.h"
+#include "helpers/UiPrompt.h"
+
+namespace {
+
+// The shared connection, or nullptr after reporting why it cannot be had.
+SqlConnection* ConnectionFor(const QString& method) {
+    SqlError error;
+    SqlConnection* connection = DatabaseSession::Connection(&error);
+    if (!connection)
+        ShowMethodError(method, error.message);
+    return connection;
+}
+
+} // namespace
+
+bool TestConnection() {
+    DatabaseSession::CloseConnection();
+    SqlError error;
+    return DatabaseSession::Connection(&error) != nullptr;
+}
+
+bool GetQuery(ResultSet& query, const QString& sql, const SqlParams& params) {
+    query.Close();
+    SqlConnection* connection = ConnectionFor(QStringLiteral("GetQuery"));
+    if (!connection)
+        return false;
+    SqlError error;
+    if (!connection->Query(sql, params, &query, &error)) {
+        query.Close();
+        ShowMethodError(QStringLiteral("GetQuery"), error.message);
+        return false;
+    }
+    if (!query.IsOpen()) {
+        // A statement that returns no columns (an update run through a query) leaves an open, empty result.
+        ResultSetBuilder(query, {}).Finish();
+    }
+    return true;
+}
+
+bool Exists(const QString& sql, const SqlParams& params) {
+    ResultSet query;
+    return GetQuery(query, sql, params) && query.RecordCount() > 0;
+}
+
+bool Exists(const QString& table, const QString& column, const QString& value) {
+    const QString sql = QStringLiteral(" select %1\n from   %2\n where  %1 = ?\n limit 1\n")
+                            .arg(QuoteIdentifier(column), QuoteIdentifier(table));
+    return Exists(sql, {value});
+}
+
+bool ExecSQL(const QString& sql, const SqlParams& params) {
+    SqlConnection* connection = ConnectionFor(QStringLiteral("ExecSQL"));
+    if (!connection)
+        return false;
+    SqlError error;
+    qint64 changes = 0;
+    if (!connection->Execute(sql, params, &changes, &error)) {
+        ShowMethodError(QStringLiteral("ExecSQL"), error.message);
+        return false;
+    }
+    return changes > 0;
+}
+
+qint64 ExecSQLWithId(const QString& sql, const SqlParams& params) {
+    SqlConnection* connection = ConnectionFor(QStringLiteral("ExecSQL"));
+    if (!connection)
+        return 0;
+    SqlError error;
+    qint64 changes = 0;
+    if (!connection->Execute(sql, params, &changes, &error)) {
+        ShowMethodError(QStringLiteral("ExecSQL"), error.message);
+        return 0;
+    }
+    // The row id belongs to this connection: no other statement ran on it in between.
+    return changes > 0 ? connection->LastInsertRowId() : 0;
+}
+
+bool ExecSQLWithBlob(const QString& sql, const QString& paramName, const QByteArray& bytes,
+                     const SqlParams& params) {
+    if (paramName.trimmed().isEmpty() || bytes.isNull())
+        return false;
+    SqlConnection* connection = ConnectionFor(QStringLiteral("ExecSQL"));
+    if (!connection)
+        return false;
+    SqlError error;
+    qint64 changes = 0;
+    if (!connection->Execute(sql, params, &changes, &error, {{paramName.trimmed(), bytes}})) {
+        ShowMethodError(QStringLiteral("ExecSQL"), error.message);
+        return false;
+    }
+    return changes > 0;
+}
+
+QString EncryptDatabaseFile() {
+    const SqlConnection::Options current = DatabaseSession::CurrentOptions();
+    return DatabaseCipher::Rekey(current, /*encrypt=*/true, current.key);
+}
+
+QString DecryptDatabaseFile() {
+    return DatabaseCipher::Rekey(DatabaseSession::CurrentOptions(), /*encrypt=*/false);
+}
+
+void ShowDone(const QString& text) {
+    UiPrompt::Current().Message(UiPrompt::Kind::Done, QStringLiteral("完成"), text);
+}
+
+void ShowError(const QString& text) {
+    UiPrompt::Current().Message(UiPrompt::Kind::Error, QStringLiteral("错误"), text);
+}
+
+bool AskConfirm(const QString& text) {
+    return UiPrompt::Current().Ask(QStringLiteral("确认"), text);
+}
+
+void ShowTip(const QString& text) {
+    UiPrompt::Current().Message(UiPrompt::Kind::Tip, QStringLiteral("提示"), text);
+}
+
+void ShowMessage(const QString& text) {
+    UiPrompt::Current().Message(UiPrompt::Kind::Plain, kProductName, text);
+}
+
+void ShowMethodError(const QString& method, const QString& error) {
+    ShowError(QStringLiteral("【方法】") + method + QStringLiteral("\n\n【详情】\n") + error);
+}
+
+QString QuoteIdentifier(const QString& name) {
+    QString quoted = name;
+    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+QString Placeholders(int count) {
+    QString text;
+    text.reserve(count * 2);
+    for (int i = 0; i < count; ++i)
+        text += i ? QStringLiteral(",?") : QStringLiteral("?");
+    return text;
+}
+
+QList<QStringList> ChunkValues(const QStringList& values, int maxPerChunk) {
+    QList<QStringList> chunks;
+    const int size = maxPerChunk > 0 ? maxPerChunk : 999;
+    for (qsizetype i = 0; i < values.size(); i += size)
+        chunks.append(values.mid(i, size));
+    return chunks;
+}

@@ -5,7 +5,8 @@
 // Amounts of money as a Chinese receipt prints them.
 
 // The amount in capital numerals with units (壹仟贰佰元伍角), empty text for 0, "不能为负数" for a negative
-// amount. The amount is rounded to 分 in extended precision, halfway values to the even 分.
+// amount, "金额超出范围" from 10^13 yuan up (no unit is left for the highest digit). The amount is
+// rounded to 分 in extended precision, halfway values to the even 分.
 QString MoneyToCapital(double amount);
 
 // One capital numeral per digit of the amount written with at least eight integer places and two decimals

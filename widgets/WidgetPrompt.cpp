@@ -1,1 +1,56 @@
-// placeholder
+#include "widgets/WidgetPrompt.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace {
+
+QWidget* Parent() {
+    return QApplication::activeWindow();
+}
+
+} // namespace
+
+void WidgetPrompt::Message(Kind kind, const QString& caption, const QString& text) {
+    QMessageBox::Icon icon = QMessageBox::Information;
+    if (kind == Kind::Error)
+        icon = QMessageBox::Critical;
+    else if (kind == Kind::Plain)
+        icon = QMessageBox::NoIcon;
+    QMessageBox box(icon, caption, text, QMessageBox::Ok, Parent());
+    box.setWindowModality(Qt::ApplicationModal);
+    box.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
+    box.exec();
+}
+
+bool WidgetPrompt::Ask(const QString& caption, const QString& text) {
+    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No, Parent());
+    box.setWindowModality(Qt::ApplicationModal);
+    box.button(QMessageBox::Yes)->setText(QStringLiteral("是"));
+    box.button(QMessageBox::No)->setText(QStringLiteral("否"));
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
+std::optional<QString> WidgetPrompt::Input(const QString& caption, const QString& prompt, const QString& value) {
+    QInputDialog dialog(Parent());
+    dialog.setWindowTitle(caption);
+    dialog.setLabelText(prompt);
+    dialog.setTextValue(value);
+    dialog.setOkButtonText(QStringLiteral("确定"));
+    dialog.setCancelButtonText(QStringLiteral("取消"));
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.textValue();
+}
+
+QString WidgetPrompt::OpenFileName(const QString& caption, const QString& folder, const QString& filter) {
+    return QFileDialog::getOpenFileName(Parent(), caption, folder, filter);
+}
+
+QString WidgetPrompt::SaveFileName(const QString& caption, const QString& path, const QString& filter) {
+    return QFileDialog::getSaveFileName(Parent(), caption, path, filter);
+}

@@ -1,8 +1,321 @@
+#include "db/DatabaseSession.h"
+#include "db/SqlConnection.h"
+#include "helpers/ADOHelper.h"
+#include "support/ScriptedPrompt.h"
+#include "support/TestDatabase.h"
+
+#include <QDir>
+#include <QFile>
 #include <QTest>
 
-class Placeholder : public QObject {
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+const QString kKey = QStringLiteral("Zq4rT8mW2nLx6");
+
+// Flips one byte in the middle of page number `page` (counted from 1) of a 4 KB-page file.
+bool FlipByte(const QString& path, int page) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    const qint64 at = qint64(page - 1) * 4096 + 2000;
+    if (!file.seek(at))
+        return false;
+    QByteArray byte = file.read(1);
+    byte[0] = char(byte[0] ^ 0x5a);
+    return file.seek(at) && file.write(byte) == 1;
+}
+
+} // namespace
+
+class TestDatabaseAccess : public QObject {
     Q_OBJECT
+
+private slots:
+    void init() {
+        m_db = std::make_unique<TestDatabase>();
+        QVERIFY2(m_db->IsValid(), qPrintable(m_db->Error()));
+        m_prompt = std::make_unique<ScriptedPrompt>();
+    }
+    void cleanup() {
+        m_prompt.reset();
+        m_db.reset();
+    }
+
+    void resultSetReadsEveryTypeAndFindsFieldsByAnyCase() {
+        QVERIFY(ExecSQL("CREATE TABLE t (Id INTEGER PRIMARY KEY, Name TEXT, Amount REAL, Pic BLOB, Note TEXT)"
+                        " ; INSERT INTO t (Name, Amount, Pic, Note) VALUES (?, ?, ?, ?)",
+                        {QStringLiteral("张小明"), 1200.5, QByteArray("\x00\xff", 2), QVariant()}));
+        QVERIFY(ExecSQL("INSERT INTO t (Name, Amount) VALUES ('-1', 3)"));
+
+        ResultSet rs;
+        QVERIFY(GetQuery(rs, "select * from t order by Id"));
+        QVERIFY(rs.IsOpen());
+        QCOMPARE(rs.RecordCount(), 2);
+        QCOMPARE(rs.FieldCount(), 5);
+        QCOMPARE(rs.FieldName(1), QStringLiteral("Name"));
+        QCOMPARE(rs.FieldIndex("AMOUNT"), 2);
+        QCOMPARE(rs.FieldIndex("missing"), -1);
+
+        rs.First();
+        QCOMPARE(rs.AsString("name"), QStringLiteral("张小明"));
+        QCOMPARE(rs.AsString("id"), QStringLiteral("1"));
+        QCOMPARE(rs.AsInteger("ID"), 1);
+        QCOMPARE(rs.AsString("Amount"), QStringLiteral("1200.5"));
+        QCOMPARE(rs.AsFloat("Amount"), 1200.5);
+        QCOMPARE(rs.AsBlob("Pic"), QByteArray("\x00\xff", 2));
+        QVERIFY(rs.IsNull("Note"));
+        QCOMPARE(rs.AsString("Note"), QString());
+        QVERIFY(rs.IsNull("missing"));
+
+        rs.Next();
+        QVERIFY(!rs.Eof());
+        QVERIFY(rs.AsBool("Name")); // text "-1" reads as a true flag
+        QCOMPARE(rs.AsString("Amount"), QStringLiteral("3.0"));
+        rs.Next();
+        QVERIFY(rs.Eof());
+
+        // A grid changes cells in memory only.
+        rs.SetText(0, 1, QStringLiteral("1"));
+        QCOMPARE(rs.Text(0, 1), QStringLiteral("1"));
+        ResultSet again;
+        QVERIFY(GetQuery(again, "select Name from t where Id = ?", {1}));
+        QCOMPARE(again.Text(0, 0), QStringLiteral("张小明"));
+        QVERIFY(m_prompt->Messages().isEmpty());
+    }
+
+    void valuesAreBoundNeverSpliced() {
+        const QString tricky = QStringLiteral("O'Brien' or '1'='1");
+        QVERIFY(ExecSQL("INSERT INTO tb_Grade (Name) VALUES (?)", {tricky}));
+        QVERIFY(Exists("tb_Grade", "Name", tricky));
+        QVERIFY(!Exists("tb_Grade", "Name", QStringLiteral("x' or '1'='1")));
+        // Values are compared exactly: blanks count.
+        QVERIFY(!Exists("tb_Grade", "Name", tricky + QLatin1Char(' ')));
+        QVERIFY(Exists("select 1 from tb_Grade where Name = ?", {tricky}));
+        QVERIFY(m_prompt->Messages().isEmpty());
+    }
+
+    void execSqlAnswersWhetherRowsChanged() {
+        QVERIFY(!ExecSQL("update tb_Grade set Name = 'x' where Id = -1"));
+        QVERIFY(m_prompt->Messages().isEmpty()); // nothing changed is no error
+
+        // Two statements in one call, as the text editor's save sends them.
+        QVERIFY(ExecSQL("update tb_Translate set Title = ? where id = 1; update tb_Translate set Title = ? where id = 2",
+                        {QStringLiteral("甲"), QStringLiteral("乙")}));
+        QCOMPARE(QStringLiteral("甲乙"), [] {
+            ResultSet rs;
+            GetQuery(rs, "select group_concat(Title, '') from (select Title from tb_Translate order by id)");
+            return rs.Text(0, 0);
+        }());
+
+        QVERIFY(!ExecSQL("update tb_NoSuchTable set a = 1"));
+        QCOMPARE(m_prompt->Messages().size(), 1);
+        const ScriptedPrompt::Shown shown = m_prompt->Messages().first();
+        QCOMPARE(shown.kind, UiPrompt::Kind::Error);
+        QCOMPARE(shown.caption, QStringLiteral("错误"));
+        QCOMPARE(shown.text, QStringLiteral("【方法】ExecSQL\n\n【详情】\nno such table: tb_NoSuchTable"));
+    }
+
+    void getQueryFailureLeavesQueryClosed() {
+        ResultSet rs;
+        QVERIFY(GetQuery(rs, "select * from tb_User"));
+        QVERIFY(!GetQuery(rs, "select * from"));
+        QVERIFY(!rs.IsOpen());
+        QCOMPARE(rs.RecordCount(), 0);
+        QVERIFY(m_prompt->OnlyMessage().startsWith(QStringLiteral("【方法】GetQuery\n\n【详情】\n")));
+        m_prompt->Clear();
+        QVERIFY(!Exists("select * from tb_Nothing"));
+        QVERIFY(m_prompt->OnlyMessage().startsWith(QStringLiteral("【方法】GetQuery")));
+    }
+
+    void execSqlWithIdAnswersTheRowItInserted() {
+        const QString insert = QStringLiteral("insert into tb_Term (Name) values (?)");
+        const qint64 first = ExecSQLWithId(insert, {QStringLiteral("一")});
+        QVERIFY(first > 0);
+
+        // Another connection inserts in between; the answer is still our own row.
+        SqlConnection other;
+        SqlError error;
+        QVERIFY2(other.Open(DatabaseSession::CurrentOptions(), &error), qPrintable(error.message));
+        qint64 changes = 0;
+        QVERIFY(other.Execute(insert, {QStringLiteral("二")}, &changes, &error));
+        const qint64 third = ExecSQLWithId(insert, {QStringLiteral("三")});
+        QCOMPARE(third, other.LastInsertRowId() + 1);
+        ResultSet rs;
+        QVERIFY(GetQuery(rs, "select Name from tb_Term where ID = ?", {third}));
+        QCOMPARE(rs.Text(0, 0), QStringLiteral("三"));
+
+        QCOMPARE(ExecSQLWithId("insert into tb_Nothing (a) values (1)"), 0);
+        QVERIFY(m_prompt->OnlyMessage().startsWith(QStringLiteral("【方法】ExecSQL")));
+    }
+
+    void execSqlWithBlobStoresBytesInEveryRow() {
+        const QByteArray jpeg("\xff\xd8\xff\xe0 picture \x00 bytes", 21);
+        QVERIFY(ExecSQLWithBlob("update tb_Translate set Logo=:Logo", "Logo", jpeg));
+        ResultSet rs;
+        QVERIFY(GetQuery(rs, "select Logo from tb_Translate order by id"));
+        QCOMPARE(rs.RecordCount(), 2);
+        QCOMPARE(rs.Blob(0, 0), jpeg);
+        QCOMPARE(rs.Blob(1, 0), jpeg);
+
+        QVERIFY(!ExecSQLWithBlob("update tb_Translate set Logo=:Logo", "  ", jpeg));
+        QVERIFY(!ExecSQLWithBlob("update tb_Translate set Logo=:Logo", "Logo", QByteArray()));
+        QVERIFY(!ExecSQLWithBlob("update tb_Translate set Logo=:Logo where id = 99", "Logo", jpeg));
+        QVERIFY(m_prompt->Messages().isEmpty());
+    }
+
+    void longInListsGoInChunks() {
+        QStringList names;
+        for (int i = 0; i < 2500; ++i)
+            names << QStringLiteral("班%1").arg(i);
+        for (const QString& name : names)
+            QVERIFY(ExecSQL("insert into tb_Payee (Name) values (?)", {name}));
+        const QList<QStringList> chunks = ChunkValues(names);
+        QCOMPARE(chunks.size(), 3);
+        QCOMPARE(chunks.last().size(), 502);
+        qint64 found = 0;
+        for (const QStringList& chunk : chunks) {
+            ResultSet rs;
+            SqlParams params(chunk.cbegin(), chunk.cend());
+            QVERIFY(GetQuery(rs, "select count(*) from tb_Payee where Name in (" + Placeholders(chunk.size()) + ")",
+                             params));
+            found += rs.Integer(0, 0);
+        }
+        QCOMPARE(found, 2500);
+        QCOMPARE(QuoteIdentifier(QStringLiteral("a\"b")), QStringLiteral("\"a\"\"b\""));
+    }
+
+    // A file that cannot be used is reported, never taken for an empty database, and stays as it was.
+    void unusableFilesAreReportedAndLeftAlone_data() {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("wrong key") << "wrong key" << "密钥不对";
+        QTest::newRow("no key on an encrypted file") << "no key" << "密钥不对";
+        QTest::newRow("missing file") << "missing" << "找不到数据库文件";
+        QTest::newRow("zero-length file") << "empty" << "文件长度为 0";
+        QTest::newRow("first page damaged") << "flip 1" << "密钥不对，或文件已损坏";
+        QTest::newRow("receipt page damaged") << "flip last" << "";
+    }
+    void unusableFilesAreReportedAndLeftAlone() {
+        QFETCH(QString, fault);
+        QFETCH(QString, expected);
+        const QString path = m_db->DatabasePath();
+        // Some pages with receipts, so that a damaged later page is one a query must read.
+        for (int i = 0; i < 60; ++i)
+            QVERIFY(ExecSQL("insert into tb_ReceiptMain (ReceiptNO, Address) values (?, ?)",
+                            {QString::number(i), QString(300, QLatin1Char('x'))}));
+        DatabaseSession::CloseConnection();
+
+        if (fault == "wrong key")
+            DatabaseSession::SetKey(QStringLiteral("not the key"));
+        else if (fault == "no key")
+            DatabaseSession::SetCipherKeyFlag(true);
+        else if (fault == "missing")
+            QVERIFY(QFile::remove(path));
+        else if (fault == "empty")
+            QVERIFY(QFile::resize(path, 0));
+        else if (fault == "flip 1")
+            QVERIFY(FlipByte(path, 1));
+        else if (fault == "flip last") // the receipts were written last
+            QVERIFY(FlipByte(path, int(QFileInfo(path).size() / 4096)));
+        const QByteArray before = FileDigest(path);
+
+        ResultSet rs;
+        QVERIFY(!GetQuery(rs, "select * from tb_ReceiptMain"));
+        QVERIFY(!rs.IsOpen());
+        QCOMPARE(m_prompt->Messages().size(), 1);
+        const QString message = m_prompt->Messages().first().text;
+        QVERIFY2(message.startsWith(QStringLiteral("【方法】GetQuery\n\n【详情】\n")), qPrintable(message));
+        QVERIFY2(message.contains(expected), qPrintable(message));
+        QVERIFY(!message.contains(kKey));
+        QCOMPARE(FileDigest(path), before);
+        QCOMPARE(QFileInfo::exists(path), fault != "missing");
+        if (fault != "flip last")
+            QVERIFY(!TestConnection());
+
+        DatabaseSession::SetKey(kKey);
+        DatabaseSession::SetCipherKeyFlag(false);
+    }
+
+    void aLockHeldByAnotherProgramIsReportedClearly() {
+        DatabaseSession::SetBusyTimeout(300);
+        int toChild[2], fromChild[2];
+        QVERIFY(pipe(toChild) == 0 && pipe(fromChild) == 0);
+        const SqlConnection::Options options = DatabaseSession::CurrentOptions();
+        DatabaseSession::CloseConnection();
+        const pid_t pid = fork();
+        QVERIFY(pid >= 0);
+        if (pid == 0) {
+            // Another copy of the program: it holds a write transaction until told to let go.
+            SqlConnection db;
+            SqlError error;
+            qint64 changes = 0;
+            char c = db.Open(options, &error) &&
+                             db.Execute("BEGIN IMMEDIATE; insert into tb_Term (Name) values ('锁')", {}, &changes, &error)
+                         ? 'y'
+                         : 'n';
+            (void)!write(fromChild[1], &c, 1);
+            (void)!read(toChild[0], &c, 1);
+            _exit(0);
+        }
+        char ready = 0;
+        QCOMPARE(read(fromChild[0], &ready, 1), 1);
+        QCOMPARE(ready, 'y');
+
+        QVERIFY(!ExecSQL("insert into tb_Term (Name) values ('我')"));
+        const QString message = m_prompt->OnlyMessage();
+        QVERIFY2(message.contains(QStringLiteral("另一个程序")) && message.contains("database is locked"),
+                 qPrintable(message));
+
+        const char go = 'g';
+        QCOMPARE(write(toChild[1], &go, 1), 1);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        for (int fd : {toChild[0], toChild[1], fromChild[0], fromChild[1]})
+            close(fd);
+        // The child never committed: its row is gone, and ours goes in now.
+        QVERIFY(ExecSQL("insert into tb_Term (Name) values ('我')"));
+        QVERIFY(!Exists("tb_Term", "Name", QStringLiteral("锁")));
+        DatabaseSession::SetBusyTimeout(5000);
+    }
+
+    void connectionFollowsKeySettingsAndProgramFolder() {
+        QVERIFY(TestConnection());
+        DatabaseSession::SetCipherKeyFlag(true); // the file does have a key
+        QVERIFY(!TestConnection());
+        DatabaseSession::SetCipherKeyFlag(false);
+        QVERIFY(TestConnection());
+        ResultSet rs;
+        QVERIFY(GetQuery(rs, "select 1"));
+        DatabaseSession::SetKey(QStringLiteral("another key"));
+        QVERIFY(!GetQuery(rs, "select 1")); // the next call already uses the new key
+        DatabaseSession::SetKey(kKey);
+
+        // The database is found in the program folder whatever the current directory.
+        const QString cwd = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(QDir::rootPath()));
+        DatabaseSession::CloseConnection();
+        const bool found = Exists("tb_User", "RealName", QStringLiteral("超级管理员"));
+        QDir::setCurrent(cwd);
+        QVERIFY(found);
+    }
+
+    void onlySqlcipherIsLoaded() {
+        QVERIFY(!SqlConnection::CipherVersion().isEmpty());
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        QVERIFY(maps.open(QIODevice::ReadOnly));
+        const QByteArray text = maps.readAll();
+        QVERIFY(text.contains("libsqlcipher"));
+        QVERIFY2(!text.contains("libsqlite3"), "the plain SQLite library must never be loaded");
+        QVERIFY(!text.contains("qsqlite"));
+    }
+
+private:
+    std::unique_ptr<TestDatabase> m_db;
+    std::unique_ptr<ScriptedPrompt> m_prompt;
 };
 
-QTEST_GUILESS_MAIN(Placeholder)
+QTEST_GUILESS_MAIN(TestDatabaseAccess)
 #include "tst_database.moc"

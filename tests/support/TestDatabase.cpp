@@ -1,0 +1,33 @@
+#include "support/TestDatabase.h"
+
+#include "db/DatabaseSession.h"
+#include "db/DatabaseSetup.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+
+TestDatabase::TestDatabase() {
+    DatabaseSession::CloseConnection();
+    DatabaseSession::SetCipherKeyFlag(false);
+    DatabaseSession::SetKey(QStringLiteral("Zq4rT8mW2nLx6"));
+    const DatabaseSetup::InitResult result = DatabaseSetup::InitDataFolder();
+    if (!result.ok)
+        m_error = result.message;
+}
+
+TestDatabase::~TestDatabase() {
+    DatabaseSession::CloseConnection();
+}
+
+QString TestDatabase::DatabasePath() const {
+    return DataPath(QStringLiteral("Data/Data.dll"));
+}
+
+QByteArray FileDigest(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(&file);
+    return hash.result();
+}

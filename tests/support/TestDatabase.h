@@ -1,0 +1,24 @@
+#pragma once
+
+#include "support/TestFolder.h"
+
+#include <QByteArray>
+#include <QString>
+
+// A TestFolder with a fresh database in Data/Data.dll, made the way the setup makes it, and the shared
+// connection pointed at it.
+class TestDatabase : public TestFolder {
+public:
+    TestDatabase();
+    ~TestDatabase();
+
+    bool IsValid() const { return m_error.isEmpty(); }
+    QString Error() const { return m_error; }
+    QString DatabasePath() const;
+
+private:
+    QString m_error;
+};
+
+// SHA-256 of a file's bytes (empty when it cannot be read): "the file is exactly as it was".
+QByteArray FileDigest(const QString& path);
