@@ -1,8 +1,8 @@
 #include "db/DatabaseCipher.h"
 
 #include "db/DatabaseSession.h"
+#include "db/FileSafety.h"
 #include "helpers/ADOHelper.h"
-#include "helpers/AppEnvironment.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,7 +11,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -20,28 +19,21 @@ using Counts = QMap<QString, qint64>;
 
 bool CountRows(SqlConnection& db, Counts* counts, QString* userVersion, SqlError* error) {
     ResultSet tables;
-    if (!db.Query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' "
-                                 "ORDER BY name"),
-                  {}, &tables, error))
+    if (!db.Query(
+            QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' "
+                           "ORDER BY name"),
+            {}, &tables, error))
         return false;
     for (tables.First(); !tables.Eof(); tables.Next()) {
         const QString name = tables.AsString(0);
-        const QString n = db.QueryValue(QStringLiteral("SELECT count(*) FROM ") + QuoteIdentifier(name), error);
+        const QString n =
+            db.QueryValue(QStringLiteral("SELECT count(*) FROM ") + QuoteIdentifier(name), error);
         if (error->IsSet())
             return false;
         counts->insert(name, n.toLongLong());
     }
     *userVersion = db.QueryValue(QStringLiteral("PRAGMA user_version"), error);
     return !error->IsSet();
-}
-
-bool SyncPath(const QString& path, int flags) {
-    const int fd = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
 }
 
 QString SystemError(const QString& what) {
@@ -57,7 +49,8 @@ bool DatabaseCipher::IsPlainSqliteFile(const QString& path) {
     return file.read(16) == QByteArray("SQLite format 3\0", 16);
 }
 
-QString DatabaseCipher::Rekey(const SqlConnection::Options& source, bool encrypt, const QByteArray& targetKey) {
+QString DatabaseCipher::Rekey(const SqlConnection::Options& source, bool encrypt,
+                              const QByteArray& targetKey) {
     const QString failure = encrypt ? QStringLiteral("加密数据库失败：") : QStringLiteral("解密数据库失败：");
     DatabaseSession::CloseConnection();
 
@@ -90,17 +83,23 @@ QString DatabaseCipher::Rekey(const SqlConnection::Options& source, bool encrypt
         if (QFileInfo::exists(copyPath) && !QFileInfo(copyPath).isFile())
             return failure + QStringLiteral("无法创建临时文件：%1").arg(copyPath);
         removeCopy();
+        // ATTACH opens with the flags of the main connection, which never create a file: give it an empty
+        // one.
+        QFile empty(copyPath);
+        if (!empty.open(QIODevice::WriteOnly))
+            return failure + QStringLiteral("无法创建临时文件：%1（%2）").arg(copyPath, empty.errorString());
+        empty.close();
 
         qint64 changes = 0;
         const QString keyText = QString::fromUtf8(target.key);
-        bool ok = db.Execute(QStringLiteral("ATTACH DATABASE ? AS rekeyed KEY ?"), {copyPath, keyText}, &changes,
-                             &error);
+        bool ok = db.Execute(QStringLiteral("ATTACH DATABASE ? AS rekeyed KEY ?"), {copyPath, keyText},
+                             &changes, &error);
         if (ok && encrypt)
             ok = db.Execute(QStringLiteral("PRAGMA rekeyed.cipher_page_size = 4096"), {}, &changes, &error);
         // sqlcipher_export copies schema and rows but not the schema version.
         ok = ok && db.Execute(QStringLiteral("SELECT sqlcipher_export('rekeyed')"), {}, &changes, &error) &&
-             db.Execute(QStringLiteral("PRAGMA rekeyed.user_version = %1").arg(versionBefore.toLongLong()), {},
-                        &changes, &error);
+             db.Execute(QStringLiteral("PRAGMA rekeyed.user_version = %1").arg(versionBefore.toLongLong()),
+                        {}, &changes, &error);
         SqlError detachError;
         db.Execute(QStringLiteral("DETACH DATABASE rekeyed"), {}, &changes, &detachError);
         db.Close();
@@ -125,7 +124,8 @@ QString DatabaseCipher::Rekey(const SqlConnection::Options& source, bool encrypt
         if (check != QStringLiteral("ok") || after != before || versionAfter != versionBefore) {
             removeCopy();
             return failure + QStringLiteral("新文件与原文件不符，原文件未改动") +
-                   (check != QStringLiteral("ok") ? QStringLiteral("（") + check + QStringLiteral("）") : QString());
+                   (check != QStringLiteral("ok") ? QStringLiteral("（") + check + QStringLiteral("）")
+                                                  : QString());
         }
     }
 
@@ -133,17 +133,14 @@ QString DatabaseCipher::Rekey(const SqlConnection::Options& source, bool encrypt
         removeCopy();
         return failure + (encrypt ? QStringLiteral("新文件没有加密") : QStringLiteral("新文件仍是加密的"));
     }
-    if (!SyncPath(copyPath, O_RDONLY)) {
+    if (!FileSafety::SyncFile(copyPath)) {
         const QString reason = SystemError(QStringLiteral("无法写入新文件"));
         removeCopy();
         return failure + reason;
     }
 
     // Keep the original under a backup name, then put the copy in its place in one step.
-    const QString backupPath = info.absoluteFilePath() + QLatin1Char('.') +
-                               AppEnvironment::Now().toString(QStringLiteral("yyyyMMddHHmmss")) +
-                               QStringLiteral(".bak");
-    QFile::remove(backupPath);
+    const QString backupPath = FileSafety::FreeBackupPath(info.absoluteFilePath());
     const QByteArray original = QFile::encodeName(info.absoluteFilePath());
     if (::link(original.constData(), QFile::encodeName(backupPath).constData()) != 0 &&
         !QFile::copy(info.absoluteFilePath(), backupPath)) {
@@ -156,6 +153,6 @@ QString DatabaseCipher::Rekey(const SqlConnection::Options& source, bool encrypt
         removeCopy();
         return failure + reason;
     }
-    SyncPath(info.absolutePath(), O_RDONLY | O_DIRECTORY);
+    FileSafety::SyncFolder(info.absolutePath());
     return QString();
 }

@@ -1,6 +1,7 @@
 #include "db/DatabaseSetup.h"
 
 #include "db/DatabaseSession.h"
+#include "db/FileSafety.h"
 #include "db/PasswordHash.h"
 #include "helpers/AppEnvironment.h"
 
@@ -11,7 +12,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -21,14 +21,6 @@ QString ReadResource(const QString& path) {
     if (!file.open(QIODevice::ReadOnly))
         return QString();
     return QString::fromUtf8(file.readAll());
-}
-
-void SyncPath(const QString& path, int flags) {
-    const int fd = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
 }
 
 // Runs sql inside one transaction on db; rolls back on failure.
@@ -86,13 +78,13 @@ QString DatabaseSetup::CreateDatabase(const SqlConnection::Options& options) {
         qint64 changes = 0;
         const bool ok =
             db.Open(create, &error) &&
-            RunInTransaction(db,
-                             schema + QStringLiteral("\nPRAGMA user_version = %1;").arg(SchemaVersion()),
+            RunInTransaction(db, schema + QStringLiteral("\nPRAGMA user_version = %1;").arg(SchemaVersion()),
                              &error) &&
-            db.Execute(QStringLiteral("INSERT INTO tb_User (RealName, Password, Power, Status) VALUES (?, ?, ?, ?)"),
-                       {QStringLiteral("超级管理员"), adminHash, QStringLiteral("超级管理员"),
-                        QStringLiteral("有效")},
-                       &changes, &error);
+            db.Execute(
+                QStringLiteral("INSERT INTO tb_User (RealName, Password, Power, Status) VALUES (?, ?, ?, ?)"),
+                {QStringLiteral("超级管理员"), adminHash, QStringLiteral("超级管理员"),
+                 QStringLiteral("有效")},
+                &changes, &error);
         db.Close();
         if (!ok) {
             QFile::remove(partial);
@@ -100,7 +92,7 @@ QString DatabaseSetup::CreateDatabase(const SqlConnection::Options& options) {
             return failure + error.message;
         }
     }
-    SyncPath(partial, O_RDONLY);
+    FileSafety::SyncFile(partial);
     // link() refuses to replace a file that appeared in the meantime.
     if (::link(QFile::encodeName(partial).constData(), QFile::encodeName(options.path).constData()) != 0) {
         const QString reason = QString::fromLocal8Bit(std::strerror(errno));
@@ -108,14 +100,15 @@ QString DatabaseSetup::CreateDatabase(const SqlConnection::Options& options) {
         return failure + reason;
     }
     QFile::remove(partial);
-    SyncPath(QFileInfo(options.path).absolutePath(), O_RDONLY | O_DIRECTORY);
+    FileSafety::SyncFolder(QFileInfo(options.path).absolutePath());
     return QString();
 }
 
 DatabaseSetup::InitResult DatabaseSetup::InitDataFolder() {
     const QString folder = AppEnvironment::ProgramFolder();
     QDir dir(folder);
-    for (const QString& sub : {QStringLiteral("Data"), QStringLiteral("Data/Template"), QStringLiteral("Data/Grid")}) {
+    for (const QString& sub :
+         {QStringLiteral("Data"), QStringLiteral("Data/Template"), QStringLiteral("Data/Grid")}) {
         if (!dir.mkpath(sub))
             return {false, QStringLiteral("无法创建文件夹：%1").arg(folder + sub)};
     }
@@ -129,7 +122,8 @@ DatabaseSetup::InitResult DatabaseSetup::InitDataFolder() {
     return {true, QStringLiteral("已创建数据库：%1").arg(options.path)};
 }
 
-QString DatabaseSetup::UpgradeDatabase(const SqlConnection::Options& options, const QList<Migration>& migrations) {
+QString DatabaseSetup::UpgradeDatabase(const SqlConnection::Options& options,
+                                       const QList<Migration>& migrations) {
     const QString failure = QStringLiteral("升级数据库失败：");
     const int target = migrations.isEmpty() ? 1 : migrations.last().version;
     int version = 0;
@@ -156,13 +150,10 @@ QString DatabaseSetup::UpgradeDatabase(const SqlConnection::Options& options, co
         return QString();
 
     DatabaseSession::CloseConnection();
-    const QString backup = options.path + QStringLiteral(".v%1.").arg(version) +
-                           AppEnvironment::Now().toString(QStringLiteral("yyyyMMddHHmmss")) +
-                           QStringLiteral(".bak");
-    QFile::remove(backup);
+    const QString backup = FileSafety::FreeBackupPath(options.path, QStringLiteral("v%1.").arg(version));
     if (!QFile::copy(options.path, backup))
         return failure + QStringLiteral("无法保留原文件的备份：%1").arg(backup);
-    SyncPath(backup, O_RDONLY);
+    FileSafety::SyncFile(backup);
 
     QString sql;
     for (const Migration& m : migrations) {

@@ -35,6 +35,7 @@ InitResult InitDataFolder();
 // Applies to the file the migrations it lacks, in one transaction, after keeping a copy of the file
 // ("Data.dll.v<old version>.<time>.bak"). A file of the current version is left untouched. Empty text on
 // success, otherwise the reason; the file is then as it was.
-QString UpgradeDatabase(const SqlConnection::Options& options, const QList<Migration>& migrations = Migrations());
+QString UpgradeDatabase(const SqlConnection::Options& options,
+                        const QList<Migration>& migrations = Migrations());
 
 } // namespace DatabaseSetup

@@ -191,8 +191,8 @@ QString SqlConnection::QueryValue(const QString& sql, SqlError* error) {
     return rs.Text(0, 0);
 }
 
-bool SqlConnection::Run(const QString& sql, const SqlParams& params, const QVariantMap& named, ResultSet* result,
-                        qint64* changes, SqlError* error) {
+bool SqlConnection::Run(const QString& sql, const SqlParams& params, const QVariantMap& named,
+                        ResultSet* result, qint64* changes, SqlError* error) {
     SqlError local;
     SqlError& err = error ? *error : local;
     err = {};
@@ -290,7 +290,8 @@ bool SqlConnection::Run(const QString& sql, const SqlParams& params, const QVari
             if (builder)
                 builder->Finish();
         } catch (const std::exception& e) {
-            err = SqlError::Other(QStringLiteral("查询结果过大，无法读入内存（%1）").arg(QString::fromUtf8(e.what())));
+            err = SqlError::Other(
+                QStringLiteral("查询结果过大，无法读入内存（%1）").arg(QString::fromUtf8(e.what())));
             if (result)
                 result->Close();
             return false;

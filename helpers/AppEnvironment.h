@@ -11,7 +11,8 @@ class AppEnvironment {
 public:
     // Folder of the executable, always ending with '/'.
     static QString ProgramFolder();
-    // Replaces the program folder (tests, --init-data FOLDER); an empty text restores the executable's folder.
+    // Replaces the program folder (tests, --init-data FOLDER); an empty text restores the executable's
+    // folder.
     static void SetProgramFolder(const QString& folder);
     // A path below the program folder, e.g. DataPath("Data/Data.dll").
     static QString DataPath(const QString& relative);

@@ -19,8 +19,10 @@ bool IniReadBool(const QString& section, const QString& key, bool defaultValue,
                  const QString& fileName = kConfigFile);
 bool IniWriteString(const QString& section, const QString& key, const QString& value,
                     const QString& fileName = kConfigFile);
-bool IniWriteInteger(const QString& section, const QString& key, int value, const QString& fileName = kConfigFile);
-bool IniWriteBool(const QString& section, const QString& key, bool value, const QString& fileName = kConfigFile);
+bool IniWriteInteger(const QString& section, const QString& key, int value,
+                     const QString& fileName = kConfigFile);
+bool IniWriteBool(const QString& section, const QString& key, bool value,
+                  const QString& fileName = kConfigFile);
 bool IniDeleteKey(const QString& section, const QString& key, const QString& fileName = kConfigFile);
 
 // The path a file-name argument stands for (the path rule above).

@@ -11,11 +11,11 @@
 class UiPrompt {
 public:
     enum class Kind {
-        Done,   // "完成", information icon
-        Error,  // "错误", error icon
-        Tip,    // "提示", information icon
+        Done,    // "完成", information icon
+        Error,   // "错误", error icon
+        Tip,     // "提示", information icon
         Confirm, // "确认", question icon (questions only)
-        Plain,  // a plain message box with the program's title
+        Plain,   // a plain message box with the program's title
     };
 
     virtual ~UiPrompt();
@@ -24,7 +24,8 @@ public:
     // A Yes/No question; true when Yes was chosen.
     virtual bool Ask(const QString& caption, const QString& text) = 0;
     // The input box: the text entered, or nothing when cancelled.
-    virtual std::optional<QString> Input(const QString& caption, const QString& prompt, const QString& value) = 0;
+    virtual std::optional<QString> Input(const QString& caption, const QString& prompt,
+                                         const QString& value) = 0;
     // File dialogs: the chosen path, or empty text when cancelled. filter is in Qt's "描述 (*.ext)" form.
     virtual QString OpenFileName(const QString& caption, const QString& folder, const QString& filter) = 0;
     virtual QString SaveFileName(const QString& caption, const QString& path, const QString& filter) = 0;

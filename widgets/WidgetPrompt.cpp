@@ -35,7 +35,8 @@ bool WidgetPrompt::Ask(const QString& caption, const QString& text) {
     return box.exec() == QMessageBox::Yes;
 }
 
-std::optional<QString> WidgetPrompt::Input(const QString& caption, const QString& prompt, const QString& value) {
+std::optional<QString> WidgetPrompt::Input(const QString& caption, const QString& prompt,
+                                           const QString& value) {
     QInputDialog dialog(Parent());
     dialog.setWindowTitle(caption);
     dialog.setLabelText(prompt);

@@ -8,7 +8,8 @@ class WidgetPrompt final : public UiPrompt {
 public:
     void Message(Kind kind, const QString& caption, const QString& text) override;
     bool Ask(const QString& caption, const QString& text) override;
-    std::optional<QString> Input(const QString& caption, const QString& prompt, const QString& value) override;
+    std::optional<QString> Input(const QString& caption, const QString& prompt,
+                                 const QString& value) override;
     QString OpenFileName(const QString& caption, const QString& folder, const QString& filter) override;
     QString SaveFileName(const QString& caption, const QString& path, const QString& filter) override;
 };

@@ -102,8 +102,9 @@ private slots:
         QVERIFY(m_prompt->Messages().isEmpty()); // nothing changed is no error
 
         // Two statements in one call, as the text editor's save sends them.
-        QVERIFY(ExecSQL("update tb_Translate set Title = ? where id = 1; update tb_Translate set Title = ? where id = 2",
-                        {QStringLiteral("甲"), QStringLiteral("乙")}));
+        QVERIFY(ExecSQL(
+            "update tb_Translate set Title = ? where id = 1; update tb_Translate set Title = ? where id = 2",
+            {QStringLiteral("甲"), QStringLiteral("乙")}));
         QCOMPARE(QStringLiteral("甲乙"), [] {
             ResultSet rs;
             GetQuery(rs, "select group_concat(Title, '') from (select Title from tb_Translate order by id)");
@@ -179,8 +180,9 @@ private slots:
         for (const QStringList& chunk : chunks) {
             ResultSet rs;
             SqlParams params(chunk.cbegin(), chunk.cend());
-            QVERIFY(GetQuery(rs, "select count(*) from tb_Payee where Name in (" + Placeholders(chunk.size()) + ")",
-                             params));
+            QVERIFY(GetQuery(
+                rs, "select count(*) from tb_Payee where Name in (" + Placeholders(chunk.size()) + ")",
+                params));
             found += rs.Integer(0, 0);
         }
         QCOMPARE(found, 2500);
@@ -191,12 +193,18 @@ private slots:
     void unusableFilesAreReportedAndLeftAlone_data() {
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("wrong key") << "wrong key" << "密钥不对";
-        QTest::newRow("no key on an encrypted file") << "no key" << "密钥不对";
-        QTest::newRow("missing file") << "missing" << "找不到数据库文件";
-        QTest::newRow("zero-length file") << "empty" << "文件长度为 0";
-        QTest::newRow("first page damaged") << "flip 1" << "密钥不对，或文件已损坏";
-        QTest::newRow("receipt page damaged") << "flip last" << "";
+        QTest::newRow("wrong key") << "wrong key"
+                                   << "密钥不对";
+        QTest::newRow("no key on an encrypted file") << "no key"
+                                                     << "密钥不对";
+        QTest::newRow("missing file") << "missing"
+                                      << "找不到数据库文件";
+        QTest::newRow("zero-length file") << "empty"
+                                          << "文件长度为 0";
+        QTest::newRow("first page damaged") << "flip 1"
+                                            << "密钥不对，或文件已损坏";
+        QTest::newRow("receipt page damaged") << "flip last"
+                                              << "";
     }
     void unusableFilesAreReportedAndLeftAlone() {
         QFETCH(QString, fault);
@@ -253,7 +261,8 @@ private slots:
             SqlError error;
             qint64 changes = 0;
             char c = db.Open(options, &error) &&
-                             db.Execute("BEGIN IMMEDIATE; insert into tb_Term (Name) values ('锁')", {}, &changes, &error)
+                             db.Execute("BEGIN IMMEDIATE; insert into tb_Term (Name) values ('锁')", {},
+                                        &changes, &error)
                          ? 'y'
                          : 'n';
             (void)!write(fromChild[1], &c, 1);

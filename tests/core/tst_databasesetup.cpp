@@ -1,8 +1,229 @@
+#include "db/DatabaseCipher.h"
+#include "db/DatabaseSession.h"
+#include "db/DatabaseSetup.h"
+#include "db/PasswordHash.h"
+#include "helpers/ADOHelper.h"
+#include "helpers/SettingKeys.h"
+#include "support/ScriptedPrompt.h"
+#include "support/TestDatabase.h"
+
+#include <QDir>
+#include <QFile>
 #include <QTest>
 
-class Placeholder : public QObject {
+class TestDatabaseSetup : public QObject {
     Q_OBJECT
+
+private slots:
+    void freshDatabaseHoldsWhatTheProgramNeeds() {
+        TestDatabase db;
+        QVERIFY2(db.IsValid(), qPrintable(db.Error()));
+        ScriptedPrompt prompt;
+        QVERIFY(QDir(db.DataPath("Data/Template")).exists());
+        QVERIFY(QDir(db.DataPath("Data/Grid")).exists());
+        QVERIFY(!DatabaseCipher::IsPlainSqliteFile(db.DatabasePath()));
+        QVERIFY(!QFileInfo::exists(db.DatabasePath() + ".new"));
+
+        ResultSet rs;
+        QVERIFY(GetQuery(rs, "select * from tb_ReceiptMain"));
+        QCOMPARE(rs.FieldCount(), 215);
+        QStringList expected = {
+            "Id",          "Selected", "Status", "ReceiptNO", "ReceiptDate", "ChargeBegin", "ChargeEnd",
+            "StudentName", "Sex",      "Grade",  "InDate",    "FatherPhone", "MotherPhone", "Weixin",
+            "QQ",          "Address",  "Term",   "Paytype",   "Accountant",  "Payee",       "Creator"};
+        for (int n = 1; n <= 8; ++n) {
+            expected << QStringLiteral("Item%1").arg(n);
+            for (int k = 8; k >= 1; --k)
+                expected << QStringLiteral("Item%1_%2").arg(n).arg(k);
+        }
+        for (const char* x : {"Total", "Discount", "Actual", "Prepay", "Unpay"}) {
+            expected << x;
+            for (int k = 12; k >= 1; --k)
+                expected << QStringLiteral("%1%2").arg(x).arg(k);
+            expected << QStringLiteral("%1Big").arg(x);
+            for (int k = 8; k >= 1; --k)
+                expected << QStringLiteral("%1Big%2").arg(x).arg(k);
+        }
+        expected << "PrintCount"
+                 << "LastPrintMan"
+                 << "LastPrintTime"
+                 << "StatusEditCount"
+                 << "LastStatusEditor"
+                 << "LastStatusEditTime"
+                 << "DataEditCount"
+                 << "LastDataEditor"
+                 << "LastDataEditTime"
+                 << "IsDeleted"
+                 << "DeleteTime"
+                 << "Deleter";
+        QCOMPARE(rs.FieldNames(), expected);
+
+        // Ids are assigned; numbers are unique; amounts read back as the same number.
+        const qint64 id =
+            ExecSQLWithId("insert into tb_ReceiptMain (Selected, ReceiptNO, Total) values (0, ?, ?)",
+                          {"2612140001", "1200.500000000"});
+        QVERIFY(id > 0);
+        QVERIFY(GetQuery(rs, "select Total, PrintCount, IsDeleted from tb_ReceiptMain where Id = ?", {id}));
+        QCOMPARE(rs.AsFloat("Total"), 1200.5);
+        QCOMPARE(rs.AsString("PrintCount"), QStringLiteral("0"));
+        QVERIFY(rs.IsNull("IsDeleted"));
+        QVERIFY(prompt.Messages().isEmpty());
+        QVERIFY(!ExecSQL("insert into tb_ReceiptMain (ReceiptNO) values ('2612140001')"));
+        QVERIFY(prompt.OnlyMessage().contains("UNIQUE"));
+        prompt.Clear();
+
+        // The one numbering row, the interface texts, the administrator, the name lists.
+        QVERIFY(GetQuery(rs, "select * from tb_ReceiptNO"));
+        QCOMPARE(rs.RecordCount(), 1);
+        QCOMPARE(rs.AsString("FormatDate"), QStringLiteral("yyMMdd"));
+        QCOMPARE(rs.AsInteger("NumLong"), 4);
+
+        QVERIFY(GetQuery(rs, "select * from tb_Translate order by id"));
+        QCOMPARE(rs.RecordCount(), 2);
+        QCOMPARE(rs.FieldName(0), QStringLiteral("id"));
+        for (const char* column : {"Logo", "QRCode"}) {
+            QVERIFY(rs.FieldIndex(column) > 0);
+            QVERIFY(rs.IsNull(column));
+        }
+        const QList<QPair<QString, QString>> texts = {
+            {"Title", "晓舟幼儿园专用收据"},
+            {"Label", "①存根(白) ②客户(红) ③财务(黄)"},
+            {"Remark", "本收据是接受教学服务凭证，专人专用，请妥善保管。"},
+            {"Signet", "收款单位盖章"},
+            {"Payee", "收款人"},
+            {"Paytype", "收款方式"},
+            {"Accountant", "会计"},
+            {"Creator", "制单人"},
+            {"Item1", "保教费"},
+            {"Item2", "伙食费"},
+            {"Item3", "住宿费"},
+            {"Item4", "校车接送费"},
+            {"Item5", "园服费"},
+            {"Item6", "资料费"},
+            {"Item7", "生活用品费"},
+            {"Item8", "保险费"}};
+        for (const auto& [column, text] : texts) {
+            QCOMPARE(rs.Text(0, rs.FieldIndex(column)), text);
+            QCOMPARE(rs.Text(1, rs.FieldIndex(column)), text);
+        }
+
+        QVERIFY(
+            GetQuery(rs, "select * from tb_User where Realname = ? and Status = ?", {"超级管理员", "有效"}));
+        QCOMPARE(rs.RecordCount(), 1);
+        QCOMPARE(rs.AsString("Power"), QStringLiteral("超级管理员"));
+        QVERIFY(rs.AsString("Password").startsWith("$argon2id$"));
+        QVERIFY(PasswordHash::Verify(rs.AsString("Password"), QString()));
+        QVERIFY(!PasswordHash::Verify(rs.AsString("Password"), " "));
+
+        for (const char* status : {"正常", "作废"})
+            QVERIFY(Exists("tb_Status", "Name", QString::fromUtf8(status)));
+        for (const char* list : {"tb_Paytype", "tb_Term", "tb_Grade"})
+            QVERIFY(Exists(QStringLiteral("select 1 from %1").arg(list)));
+        QVERIFY(Exists("select 1 from tb_Accountant union all select 1 from tb_Payee") == false);
+
+        // The developer console's query relies on a double-quoted string literal.
+        QVERIFY(GetQuery(
+            rs, " SELECT name , \n        sql    \n FROM   sqlite_master  \n WHERE  type = \"table\"; "));
+        QVERIFY(rs.RecordCount() >= 11);
+        QVERIFY(GetQuery(rs, "PRAGMA user_version"));
+        QCOMPARE(rs.Integer(0, 0), qint64(DatabaseSetup::SchemaVersion()));
+        QVERIFY(prompt.Messages().isEmpty());
+    }
+
+    void setupNeverTouchesAnExistingDatabase_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("a database") << QByteArray();
+        QTest::newRow("an empty file") << QByteArray("");
+        QTest::newRow("something else") << QByteArray("not a database");
+    }
+    void setupNeverTouchesAnExistingDatabase() {
+        QFETCH(QByteArray, content);
+        TestDatabase db;
+        QVERIFY2(db.IsValid(), qPrintable(db.Error()));
+        if (!content.isNull()) {
+            QFile file(db.DatabasePath());
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(content);
+        }
+        const QByteArray before = FileDigest(db.DatabasePath());
+        const DatabaseSetup::InitResult again = DatabaseSetup::InitDataFolder();
+        QVERIFY(!again.ok);
+        QVERIFY(again.message.contains(QStringLiteral("已存在")));
+        QCOMPARE(FileDigest(db.DatabasePath()), before);
+        QVERIFY(!DatabaseSetup::CreateDatabase(DatabaseSession::CurrentOptions()).isEmpty());
+        QCOMPARE(FileDigest(db.DatabasePath()), before);
+    }
+
+    void setupFollowsTheKeySettings() {
+        TestFolder folder;
+        QVERIFY(WriteSetting(Setting::DBPwdEmpty, true));
+        QVERIFY(DatabaseSetup::InitDataFolder().ok);
+        const QString path = folder.DataPath("Data/Data.dll");
+        QVERIFY(DatabaseCipher::IsPlainSqliteFile(path));
+        QVERIFY(DatabaseSession::CipherKeyFlag());
+        QVERIFY(TestConnection());
+        DatabaseSession::CloseConnection();
+        DatabaseSession::SetCipherKeyFlag(false);
+    }
+
+    void upgradeAppliesOnlyMissingMigrationsAndKeepsACopy() {
+        TestDatabase db;
+        QVERIFY2(db.IsValid(), qPrintable(db.Error()));
+        ScriptedPrompt prompt;
+        QVERIFY(ExecSQL("insert into tb_ReceiptMain (ReceiptNO, StudentName) values ('1', '王小丫')"));
+        const QList<DatabaseSetup::Migration> migrations = {
+            {1, QString()},
+            {2, "ALTER TABLE tb_Translate ADD COLUMN Hint TEXT;\n"
+                "UPDATE tb_Translate SET Hint = '说明';"},
+            {3, "CREATE INDEX idx_ReceiptMain_Status ON tb_ReceiptMain (Status);"}};
+        const SqlConnection::Options options = DatabaseSession::CurrentOptions();
+        QCOMPARE(DatabaseSetup::UpgradeDatabase(options, migrations), QString());
+
+        ResultSet rs;
+        QVERIFY(GetQuery(rs, "PRAGMA user_version"));
+        QCOMPARE(rs.Integer(0, 0), 3);
+        QVERIFY(GetQuery(rs, "select Hint from tb_Translate where id = 2"));
+        QCOMPARE(rs.Text(0, 0), QStringLiteral("说明"));
+        QVERIFY(Exists("tb_ReceiptMain", "StudentName", QStringLiteral("王小丫")));
+        const QStringList backups =
+            QDir(db.DataPath("Data")).entryList({QStringLiteral("Data.dll.v1.*.bak")}, QDir::Files);
+        QCOMPARE(backups.size(), 1);
+
+        // A file that is up to date is left alone: no second copy.
+        DatabaseSession::CloseConnection();
+        const QByteArray upToDate = FileDigest(db.DatabasePath());
+        QCOMPARE(DatabaseSetup::UpgradeDatabase(options, migrations), QString());
+        QCOMPARE(FileDigest(db.DatabasePath()), upToDate);
+        QCOMPARE(QDir(db.DataPath("Data")).entryList({QStringLiteral("*.bak")}, QDir::Files).size(), 1);
+        QVERIFY(prompt.Messages().isEmpty());
+    }
+
+    void failedUpgradeLeavesTheFileAsItWas() {
+        TestDatabase db;
+        QVERIFY2(db.IsValid(), qPrintable(db.Error()));
+        DatabaseSession::CloseConnection();
+        const QByteArray before = FileDigest(db.DatabasePath());
+        const QList<DatabaseSetup::Migration> migrations = {
+            {2, "ALTER TABLE tb_Translate ADD COLUMN Hint TEXT;"},
+            {3, "ALTER TABLE tb_Nothing ADD COLUMN x TEXT;"}};
+        const QString error = DatabaseSetup::UpgradeDatabase(DatabaseSession::CurrentOptions(), migrations);
+        QVERIFY(error.contains("tb_Nothing"));
+        DatabaseSession::CloseConnection();
+        QCOMPARE(FileDigest(db.DatabasePath()), before);
+    }
+
+    void passwordsAreSaltedHashes() {
+        const QString a = PasswordHash::Hash(QStringLiteral("密码1"));
+        const QString b = PasswordHash::Hash(QStringLiteral("密码1"));
+        QVERIFY(a.startsWith("$argon2id$"));
+        QVERIFY(a != b);
+        QVERIFY(PasswordHash::Verify(a, QStringLiteral("密码1")));
+        QVERIFY(PasswordHash::Verify(b, QStringLiteral("密码1")));
+        QVERIFY(!PasswordHash::Verify(a, QStringLiteral("密码2")));
+        // A password kept as typed (not a hash) never matches, not even itself.
+        QVERIFY(!PasswordHash::Verify(QStringLiteral("密码1"), QStringLiteral("密码1")));
+    }
 };
 
-QTEST_GUILESS_MAIN(Placeholder)
+QTEST_GUILESS_MAIN(TestDatabaseSetup)
 #include "tst_databasesetup.moc"

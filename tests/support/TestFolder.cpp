@@ -10,9 +10,10 @@
 
 TestFolder::TestFolder() {
     // Readable by others, so that an unprivileged child (RunUnprivileged) can reach it.
-    QFile::setPermissions(m_dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
-                                            QFileDevice::ReadOther | QFileDevice::ExeOther |
-                                            QFileDevice::ReadGroup | QFileDevice::ExeGroup);
+    QFile::setPermissions(m_dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                            QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                            QFileDevice::ExeOther | QFileDevice::ReadGroup |
+                                            QFileDevice::ExeGroup);
     QDir(m_dir.path()).mkpath(QStringLiteral("Data"));
     AppEnvironment::SetProgramFolder(m_dir.path());
 }

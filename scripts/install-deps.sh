@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages the program needs to build, run and be tested.
+# --no-install-recommends keeps Qt's SQLite driver (and with it the plain SQLite library) off the machine:
+# the program must only ever load SQLCipher.
+set -euo pipefail
+
+packages=(
+    build-essential cmake ninja-build pkg-config
+    qt6-base-dev qt6-base-dev-tools
+    libsqlcipher-dev sqlcipher libsodium-dev
+    libfreexl-dev libxlsxwriter-dev libzint-dev
+    fonts-arphic-uming fonts-wqy-microhei
+)
+
+sudo=()
+if [ "$(id -u)" -ne 0 ]; then
+    if ! command -v sudo >/dev/null; then
+        echo "Please run as root, or install sudo: the packages ${packages[*]} are needed." >&2
+        exit 1
+    fi
+    sudo=(sudo)
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+    export DEBIAN_FRONTEND=noninteractive
+    "${sudo[@]}" apt-get update
+    "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+fi
