@@ -55,10 +55,26 @@ ResultSet::Cell ResultSet::CellAt(int row, int field) const {
     const int fields = FieldCount();
     if (row < 0 || row >= m_rowCount || field < 0 || field >= fields)
         return {};
-    const std::size_t index = static_cast<std::size_t>(row) * fields + field;
-    const std::uint32_t begin = field == 0 ? 0 : m_cellEnd[index - 1];
-    const std::uint32_t end = m_cellEnd[index];
-    const char* p = m_arena.data() + m_rowStart[row] + begin;
+    const char* table = m_rows[row] + 1;
+    std::uint32_t begin = 0;
+    std::uint32_t end = 0;
+    const char* cells = nullptr;
+    if (m_rows[row][0] == sizeof(std::uint16_t)) {
+        std::uint16_t narrow = 0;
+        if (field > 0) {
+            std::memcpy(&narrow, table + (field - 1) * sizeof narrow, sizeof narrow);
+            begin = narrow;
+        }
+        std::memcpy(&narrow, table + field * sizeof narrow, sizeof narrow);
+        end = narrow;
+        cells = table + fields * sizeof narrow;
+    } else {
+        if (field > 0)
+            std::memcpy(&begin, table + (field - 1) * sizeof begin, sizeof begin);
+        std::memcpy(&end, table + field * sizeof end, sizeof end);
+        cells = table + fields * sizeof end;
+    }
+    const char* p = cells + begin;
     return {static_cast<Type>(*p), p + 1, static_cast<int>(end - begin - 1)};
 }
 
@@ -162,8 +178,7 @@ void ResultSet::SetText(int row, int field, const QString& text) {
 }
 
 qint64 ResultSet::MemoryBytes() const {
-    return qint64(m_arena.capacity()) + qint64(m_rowStart.capacity() * sizeof(std::uint64_t)) +
-           qint64(m_cellEnd.capacity() * sizeof(std::uint32_t));
+    return m_blockBytes + qint64(m_rows.capacity() * sizeof(const char*));
 }
 
 ResultSetBuilder::ResultSetBuilder(ResultSet& target, const QStringList& fieldNames) : m_target(target) {
@@ -171,27 +186,58 @@ ResultSetBuilder::ResultSetBuilder(ResultSet& target, const QStringList& fieldNa
     m_target.m_fieldNames = fieldNames;
     for (int i = fieldNames.size() - 1; i >= 0; --i)
         m_target.m_fieldIndex.insert(fieldNames[i].toLower(), i); // the first of equal names wins
-    m_target.m_rowStart.push_back(0);
+    m_ends.reserve(fieldNames.size());
+}
+
+char* ResultSetBuilder::Reserve(std::size_t more) {
+    if (m_blockSize - m_used < more) {
+        // Blocks grow from 16 KB to 1 MB, so that a small result takes little memory and a large one few
+        // blocks; a row larger than that gets a block of its own.
+        constexpr std::size_t kFirstBlock = 16 * 1024;
+        constexpr std::size_t kLargestBlock = 1024 * 1024;
+        const std::size_t rowSoFar = m_used - m_rowStart;
+        const std::size_t size =
+            std::max(std::clamp(m_blockSize * 2, kFirstBlock, kLargestBlock), 2 * (rowSoFar + more));
+        auto block = std::make_unique_for_overwrite<char[]>(size);
+        if (rowSoFar)
+            std::memcpy(block.get(), m_block + m_rowStart, rowSoFar);
+        std::vector<std::unique_ptr<char[]>>& blocks = m_target.m_blocks;
+        if (m_block && m_rowStart == 0) {
+            // The old block holds nothing but the unfinished row.
+            m_target.m_blockBytes -= qint64(m_blockSize);
+            blocks.pop_back();
+        }
+        m_block = block.get();
+        m_blockSize = size;
+        m_cellsStart -= m_rowStart;
+        m_used = rowSoFar;
+        m_rowStart = 0;
+        blocks.push_back(std::move(block));
+        m_target.m_blockBytes += qint64(size);
+    }
+    char* at = m_block + m_used;
+    m_used += more;
+    return at;
 }
 
 void ResultSetBuilder::BeginRow() {
-    m_rowStart = m_target.m_arena.size();
+    // The width byte and a table of 16-bit ends; EndRow widens the table when the row turns out larger.
+    m_rowStart = m_used;
+    m_cellsStart = m_used;
+    Reserve(1 + m_target.FieldCount() * sizeof(std::uint16_t));
+    m_cellsStart = m_used;
+    m_ends.clear();
 }
 
 void ResultSetBuilder::Append(ResultSet::Type type, const void* data, std::size_t size) {
-    std::vector<char>& arena = m_target.m_arena;
-    const std::size_t at = arena.size();
-    const std::size_t needed = at + 1 + size;
-    if (needed > arena.capacity())
-        arena.reserve(std::max(needed, arena.capacity() * 2));
-    arena.resize(needed);
-    arena[at] = static_cast<char>(type);
+    char* at = Reserve(1 + size);
+    *at = static_cast<char>(type);
     if (size)
-        std::memcpy(arena.data() + at + 1, data, size);
-    const std::uint64_t end = needed - m_rowStart;
+        std::memcpy(at + 1, data, size);
+    const std::size_t end = m_used - m_cellsStart;
     if (end > std::numeric_limits<std::uint32_t>::max())
         throw std::length_error("row larger than 4 GB");
-    m_target.m_cellEnd.push_back(static_cast<std::uint32_t>(end));
+    m_ends.push_back(static_cast<std::uint32_t>(end));
 }
 
 void ResultSetBuilder::AddNull() {
@@ -211,9 +257,25 @@ void ResultSetBuilder::AddBlob(const void* data, int size) {
 }
 
 void ResultSetBuilder::EndRow() {
+    const std::size_t fields = m_ends.size();
+    const std::size_t cellBytes = m_used - m_cellsStart;
+    if (cellBytes <= std::numeric_limits<std::uint16_t>::max()) {
+        char* row = m_block + m_rowStart;
+        row[0] = sizeof(std::uint16_t);
+        for (std::size_t f = 0; f < fields; ++f) {
+            const auto end = static_cast<std::uint16_t>(m_ends[f]);
+            std::memcpy(row + 1 + f * sizeof end, &end, sizeof end);
+        }
+    } else {
+        Reserve(fields * (sizeof(std::uint32_t) - sizeof(std::uint16_t)));
+        char* row = m_block + m_rowStart;
+        row[0] = sizeof(std::uint32_t);
+        std::memmove(row + 1 + fields * sizeof(std::uint32_t), row + 1 + fields * sizeof(std::uint16_t),
+                     cellBytes);
+        std::memcpy(row + 1, m_ends.data(), fields * sizeof(std::uint32_t));
+    }
+    m_target.m_rows.push_back(m_block + m_rowStart);
     ++m_target.m_rowCount;
-    m_target.m_rowStart.back() = m_rowStart;
-    m_target.m_rowStart.push_back(m_target.m_arena.size());
 }
 
 void ResultSetBuilder::Finish() {

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class ResultSetBuilder;
@@ -85,11 +86,13 @@ private:
     int m_cursor = 0;
     QStringList m_fieldNames;
     QHash<QString, int> m_fieldIndex;
-    // Row r's cells lie in m_arena from m_rowStart[r]; m_cellEnd[r * fields + f] is where cell f ends,
-    // counted from the row's start. Each cell is a type byte followed by its payload.
-    std::vector<char> m_arena;
-    std::vector<std::uint64_t> m_rowStart;
-    std::vector<std::uint32_t> m_cellEnd;
+    // Rows are stored in blocks, each row whole in one block, so that storing a row never moves the rows
+    // before it. A row is a byte giving the width of its table (2 or 4), a table with the end of each cell
+    // counted from the end of the table (16-bit, or 32-bit for a row whose cells take more than 64 KB), then
+    // the cells, each a type byte followed by its payload.
+    std::vector<std::unique_ptr<char[]>> m_blocks;
+    qint64 m_blockBytes = 0;
+    std::vector<const char*> m_rows;
     QHash<qint64, QString> m_overrides;
 };
 
@@ -108,6 +111,13 @@ public:
 
 private:
     void Append(ResultSet::Type type, const void* data, std::size_t size);
+    // Room for more bytes of the row being added, which moves to a new block when the current one is full.
+    char* Reserve(std::size_t more);
     ResultSet& m_target;
-    std::uint64_t m_rowStart = 0;
+    char* m_block = nullptr;
+    std::size_t m_blockSize = 0;
+    std::size_t m_used = 0;
+    std::size_t m_rowStart = 0;        // in the current block
+    std::size_t m_cellsStart = 0;      // in the current block
+    std::vector<std::uint32_t> m_ends; // of the cells of the row being added
 };

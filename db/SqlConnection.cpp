@@ -141,7 +141,9 @@ bool SqlConnection::Open(const Options& options, SqlError* error) {
     }
 
     sqlite3* db = nullptr;
-    const int flags = SQLITE_OPEN_READWRITE | (options.create ? SQLITE_OPEN_CREATE : 0);
+    // A connection is only ever used by one thread at a time, so it goes without SQLite's connection mutex,
+    // which would cost a lock and an unlock on every sqlite3_column_* call of a fetch.
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (options.create ? SQLITE_OPEN_CREATE : 0);
     int rc = sqlite3_open_v2(options.path.toUtf8().constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
         err = db ? FromConnection(db) : SqlError::FromSqlite(rc, nullptr);

@@ -86,6 +86,32 @@ private slots:
         QVERIFY(m_prompt->Messages().isEmpty());
     }
 
+    // Rows are stored compactly whatever their size: tiny rows, rows past 64 KB, results of many blocks.
+    void rowsOfEverySizeReadBackExactly() {
+        ExecSQL("CREATE TABLE big (a TEXT, b BLOB, c INTEGER)"); // changes no row: answers false
+        QVERIFY(m_prompt->Messages().isEmpty());
+        const QList<int> sizes = {0, 1, 70 * 1024, 10, 200 * 1024, 65535, 65536, 3};
+        for (int round = 0; round < 40; ++round) {
+            for (int size : sizes) {
+                const QVariant blob = size ? QVariant(QByteArray(size, char('a' + size % 26))) : QVariant();
+                QVERIFY(ExecSQL("insert into big values (?, ?, ?)",
+                                {QStringLiteral("行%1").arg(size), blob, size}));
+            }
+        }
+        ResultSet rs;
+        QVERIFY(GetQuery(rs, "select * from big"));
+        QCOMPARE(rs.RecordCount(), 40 * sizes.size());
+        for (int row = 0; row < rs.RecordCount(); ++row) {
+            const int size = sizes[row % sizes.size()];
+            QCOMPARE(rs.Text(row, 0), QStringLiteral("行%1").arg(size));
+            QCOMPARE(rs.TypeAt(row, 1), size ? ResultSet::Type::Blob : ResultSet::Type::Null);
+            QCOMPARE(rs.Blob(row, 1).size(), size);
+            if (size)
+                QCOMPARE(rs.Blob(row, 1).back(), char('a' + size % 26));
+            QCOMPARE(rs.Integer(row, 2), size);
+        }
+    }
+
     void valuesAreBoundNeverSpliced() {
         const QString tricky = QStringLiteral("O'Brien' or '1'='1");
         QVERIFY(ExecSQL("INSERT INTO tb_Grade (Name) VALUES (?)", {tricky}));
