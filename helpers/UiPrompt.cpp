@@ -18,6 +18,7 @@ public:
     }
     QString OpenFileName(const QString&, const QString&, const QString&) override { return {}; }
     QString SaveFileName(const QString&, const QString&, const QString&) override { return {}; }
+    void OpenExternally(const QString&) override {}
 };
 
 UiPrompt*& Installed() {

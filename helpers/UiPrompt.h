@@ -26,9 +26,12 @@ public:
     // The input box: the text entered, or nothing when cancelled.
     virtual std::optional<QString> Input(const QString& caption, const QString& prompt,
                                          const QString& value) = 0;
-    // File dialogs: the chosen path, or empty text when cancelled. filter is in Qt's "描述 (*.ext)" form.
+    // File dialogs: the chosen path, or empty text when cancelled. filter is in Qt's "描述 (*.ext)" form,
+    // several separated by ";;".
     virtual QString OpenFileName(const QString& caption, const QString& folder, const QString& filter) = 0;
     virtual QString SaveFileName(const QString& caption, const QString& path, const QString& filter) = 0;
+    // Asks the desktop to open a file, folder or web address with its default program.
+    virtual void OpenExternally(const QString& target) = 0;
 
     static UiPrompt& Current();
     // Installs prompt (not owned) as the current one; nullptr restores the console fallback.

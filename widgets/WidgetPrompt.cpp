@@ -1,10 +1,14 @@
 #include "widgets/WidgetPrompt.h"
 
 #include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QUrl>
 
 namespace {
 
@@ -54,4 +58,9 @@ QString WidgetPrompt::OpenFileName(const QString& caption, const QString& folder
 
 QString WidgetPrompt::SaveFileName(const QString& caption, const QString& path, const QString& filter) {
     return QFileDialog::getSaveFileName(Parent(), caption, path, filter);
+}
+
+void WidgetPrompt::OpenExternally(const QString& target) {
+    const bool isPath = QFileInfo::exists(target) || QDir::isAbsolutePath(target);
+    QDesktopServices::openUrl(isPath ? QUrl::fromLocalFile(target) : QUrl::fromUserInput(target));
 }

@@ -12,4 +12,5 @@ public:
                                  const QString& value) override;
     QString OpenFileName(const QString& caption, const QString& folder, const QString& filter) override;
     QString SaveFileName(const QString& caption, const QString& path, const QString& filter) override;
+    void OpenExternally(const QString& target) override;
 };

@@ -18,17 +18,17 @@ bool ScriptedPrompt::Ask(const QString& caption, const QString& text) {
 }
 
 std::optional<QString> ScriptedPrompt::Input(const QString& caption, const QString& prompt, const QString&) {
-    m_shown.append({Kind::Plain, caption, prompt});
+    m_lastInput = {caption, prompt};
     return m_inputs.isEmpty() ? std::nullopt : m_inputs.dequeue();
 }
 
-QString ScriptedPrompt::OpenFileName(const QString& caption, const QString&, const QString&) {
-    m_shown.append({Kind::Plain, caption, QString()});
+QString ScriptedPrompt::OpenFileName(const QString& caption, const QString& folder, const QString& filter) {
+    m_lastFileDialog = {caption, folder, filter};
     return m_files.isEmpty() ? QString() : m_files.dequeue();
 }
 
-QString ScriptedPrompt::SaveFileName(const QString& caption, const QString&, const QString&) {
-    m_shown.append({Kind::Plain, caption, QString()});
+QString ScriptedPrompt::SaveFileName(const QString& caption, const QString& path, const QString& filter) {
+    m_lastFileDialog = {caption, path, filter};
     return m_files.isEmpty() ? QString() : m_files.dequeue();
 }
 

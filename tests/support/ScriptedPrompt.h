@@ -3,12 +3,15 @@
 #include "helpers/UiPrompt.h"
 
 #include <QList>
+#include <QPair>
 #include <QQueue>
 #include <QString>
+#include <QStringList>
 
-// A UiPrompt for tests: records every message and answers questions, input boxes and file dialogs from
-// queues filled beforehand. A question nobody prepared an answer for is answered "no" and recorded, so a
-// test can tell that it was asked. Installs itself while it lives.
+// A UiPrompt for tests: records every message box and question and answers questions, input boxes and file
+// dialogs from queues filled beforehand (input boxes and file dialogs are not counted as messages). A
+// question nobody prepared an answer for is answered "no" and recorded, so a test can tell that it was asked.
+// Installs itself while it lives.
 class ScriptedPrompt final : public UiPrompt {
 public:
     struct Shown {
@@ -26,12 +29,24 @@ public:
                                  const QString& value) override;
     QString OpenFileName(const QString& caption, const QString& folder, const QString& filter) override;
     QString SaveFileName(const QString& caption, const QString& path, const QString& filter) override;
+    void OpenExternally(const QString& target) override { m_opened.append(target); }
 
     void AnswerNextQuestion(bool yes) { m_answers.enqueue(yes); }
     void AnswerNextInput(std::optional<QString> value) { m_inputs.enqueue(std::move(value)); }
     void AnswerNextFile(const QString& path) { m_files.enqueue(path); }
 
     const QList<Shown>& Messages() const { return m_shown; }
+    // What was handed to the desktop to open, in order.
+    const QStringList& Opened() const { return m_opened; }
+    // The last file dialog's caption, folder or proposed path, and filter.
+    struct FileDialog {
+        QString caption;
+        QString path;
+        QString filter;
+    };
+    const FileDialog& LastFileDialog() const { return m_lastFileDialog; }
+    // The last input box's caption and prompt.
+    QPair<QString, QString> LastInput() const { return m_lastInput; }
     // The text of the only message shown so far; fails the expectation of "exactly one" with a clear text.
     QString OnlyMessage() const;
     int Count(Kind kind) const;
@@ -42,4 +57,7 @@ private:
     QQueue<bool> m_answers;
     QQueue<std::optional<QString>> m_inputs;
     QQueue<QString> m_files;
+    QStringList m_opened;
+    FileDialog m_lastFileDialog;
+    QPair<QString, QString> m_lastInput;
 };
