@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+#include <Qt>
+
+// What a grid column's footer shows about the rows the grid shows.
+enum class SummaryKind { None, Sum, Count, Min, Max, Average };
+
+// One column of a grid, bound to a field of the grid's result by name.
+struct GridColumn {
+    QString field;
+    QString caption;
+    int width = 120;
+    bool visible = true;
+    // Empty: numbers right, everything else left.
+    Qt::Alignment alignment = {};
+    // A tick box showing "1" as ticked and anything else as not ticked.
+    bool checkBox = false;
+    // Decimals shown for numbers (amounts: 2); -1 shows a number as it is stored.
+    int decimals = -1;
+    SummaryKind summary = SummaryKind::None;
+};

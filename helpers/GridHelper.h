@@ -1,0 +1,40 @@
+#pragma once
+
+#include "db/SqlConnection.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+class DataGridView;
+class QMenu;
+
+// Binding grids to queries, the tick-box selection of the receipt grids, saving and restoring grid layouts
+// and exporting grids to workbooks.
+
+// Shows the rows of sql in view. A failed query is reported (by GetQuery) and leaves the grid without rows.
+void BindcxGrid(DataGridView* view, const QString& sql, const SqlParams& params = {});
+
+// A clicked cell of a grid: the record and the column.
+struct GridCell {
+    int record = -1;
+    int column = -1;
+};
+// Recomputes ReceiptNo (the focused record's key) and ReceiptNos (the ticked records' keys as quoted SQL
+// texts joined by ",", in the order the query delivered them, hidden records included) of the current
+// receipt. A click on the tick column ("Selected") first flips the focused record's tick in the grid's copy.
+void UpdateGridSelection(DataGridView* view, std::optional<GridCell> clicked = std::nullopt);
+
+// Layout files: program folder + "Data/Grid/" + view name + ".ini". Failures are silent.
+void SaveGridLayouts(const QList<DataGridView*>& views);
+void RestoreGridLayouts(const QList<DataGridView*>& views);
+// Deletes Data/Grid with every layout in it and says "删除成功"; does nothing when there is none.
+void DeleteAllcxGridStyle();
+// Adds "保存显示格式", "恢复显示格式" and (withDeleteAll) "删除全部格式" to a grid's context menu.
+void AddLayoutActions(QMenu* menu, const QList<DataGridView*>& views, bool withDeleteAll = true);
+
+// Asks where to save (proposing baseText + "（导出日期yyyy-MM-dd）.xls") and writes the rows the grid shows,
+// every group expanded, in its column order with its captions, as an .xls (default) or .xlsx workbook;
+// then opens the file when openAfter.
+void ExportGridToXls(const QString& baseText, DataGridView* grid, bool openAfter);
