@@ -38,6 +38,20 @@ qint64 TextToInteger(QByteArrayView text) {
 
 } // namespace
 
+double ResultSet::Raw::Number() const {
+    if (type == Type::Integer && bytes.size() == sizeof(qint64)) {
+        qint64 v;
+        std::memcpy(&v, bytes.data(), sizeof v);
+        return static_cast<double>(v);
+    }
+    if (type == Type::Real && bytes.size() == sizeof(double)) {
+        double v;
+        std::memcpy(&v, bytes.data(), sizeof v);
+        return v;
+    }
+    return 0.0;
+}
+
 ResultSet::ResultSet() = default;
 ResultSet::~ResultSet() = default;
 ResultSet::ResultSet(ResultSet&&) noexcept = default;

@@ -66,6 +66,19 @@ public:
     // Compares without converting to QString (for sorting and searching in grids).
     QByteArrayView Utf8(int row, int field) const;
 
+    // One cell as stored, in a single look-up: its type and its bytes (UTF-8 text, blob bytes, or the 8 bytes
+    // of an integer or a real). Cells changed with SetText are not seen here (see HasChangedCells).
+    struct Raw {
+        Type type = Type::Null;
+        QByteArrayView bytes;
+        double Number() const;
+    };
+    Raw RawCell(int row, int field) const {
+        const Cell c = CellAt(row, field);
+        return {c.type, QByteArrayView(c.data, c.size)};
+    }
+    bool HasChangedCells() const { return !m_overrides.isEmpty(); }
+
     // Changes the text of one cell in memory only.
     void SetText(int row, int field, const QString& text);
 

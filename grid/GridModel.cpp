@@ -6,8 +6,10 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string_view>
 
@@ -15,22 +17,37 @@ namespace {
 
 constexpr quintptr kGroupFlag = quintptr(1) << (sizeof(quintptr) * 8 - 1);
 
-std::string FoldForSearch(QByteArrayView utf8) {
-    bool ascii = true;
+// Appends utf8 to out in the case-folded form the search compares. ASCII letters and CJK characters (whose
+// UTF-8 lead bytes are E3 to E9: no case) are handled byte by byte; anything else goes through Unicode case
+// folding. Most cells of a receipt are digits, dates and Chinese, so folding stays cheap.
+void AppendFolded(std::string& out, QByteArrayView utf8) {
     for (char c : utf8) {
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            ascii = false;
-            break;
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x80 && (byte & 0xC0) == 0xC0 && (byte < 0xE3 || byte > 0xE9)) {
+            out += QString::fromUtf8(utf8).toCaseFolded().toStdString();
+            return;
         }
     }
-    if (!ascii)
-        return QString::fromUtf8(utf8).toCaseFolded().toStdString();
-    std::string folded(utf8.data(), static_cast<std::size_t>(utf8.size()));
-    for (char& c : folded) {
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
+    const std::size_t start = out.size();
+    out.append(utf8.data(), static_cast<std::size_t>(utf8.size()));
+    for (std::size_t i = start; i < out.size(); ++i) {
+        if (out[i] >= 'A' && out[i] <= 'Z')
+            out[i] = char(out[i] - 'A' + 'a');
     }
-    return folded;
+}
+
+// A number as the grid shows it (see NumberText), written straight into out.
+void AppendNumber(std::string& out, double value, int decimals) {
+    char buffer[64];
+    std::to_chars_result r{};
+    if (decimals >= 0)
+        r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    else if (value == std::floor(value) && std::fabs(value) < 1e15)
+        r = std::to_chars(buffer, buffer + sizeof buffer, static_cast<long long>(value));
+    else
+        r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15);
+    if (r.ec == std::errc())
+        out.append(buffer, r.ptr);
 }
 
 std::vector<std::string> SearchWords(const QString& text) {
@@ -59,7 +76,16 @@ struct GridModel::SortCache {
     std::vector<bool> null;
 };
 
-GridModel::GridModel(QObject* parent) : QAbstractItemModel(parent) {}
+GridModel::GridModel(QObject* parent) : QAbstractItemModel(parent) {
+    m_haystackTimer = new QTimer(this);
+    m_haystackTimer->setSingleShot(true);
+    m_haystackTimer->setInterval(0);
+    connect(m_haystackTimer, &QTimer::timeout, this, [this] {
+        ContinueHaystack(4000);
+        if (m_haystackDone < m_result.RecordCount())
+            m_haystackTimer->start();
+    });
+}
 
 GridModel::~GridModel() = default;
 
@@ -74,7 +100,7 @@ void GridModel::SetColumns(const QList<GridColumn>& columns) {
     m_sortCaches.clear();
     m_sortCaches.resize(m_columns.size());
     m_numeric.assign(m_columns.size(), -1);
-    m_haystackValid = false;
+    InvalidateHaystack();
     m_matchedFor.clear();
     m_matched.clear();
     Rebuild();
@@ -100,11 +126,13 @@ void GridModel::SetColumnCaption(int column, const QString& caption) {
 void GridModel::SetColumnVisible(int column, bool visible) {
     if (column < 0 || column >= m_columns.size() || m_columns[column].visible == visible)
         return;
-    m_columns[column].visible = visible;
-    m_haystackValid = false;
-    if (!m_searchText.trimmed().isEmpty()) {
-        m_matchedFor.clear();
+    const bool searching = !m_searchText.trimmed().isEmpty();
+    if (searching)
         beginResetModel();
+    m_columns[column].visible = visible;
+    InvalidateHaystack();
+    if (searching) {
+        m_matchedFor.clear();
         Rebuild();
         endResetModel();
         emit rowsRearranged();
@@ -120,7 +148,7 @@ void GridModel::SetResult(ResultSet&& result) {
     m_sortCaches.clear();
     m_sortCaches.resize(m_columns.size());
     m_numeric.assign(m_columns.size(), -1);
-    m_haystackValid = false;
+    InvalidateHaystack();
     m_matchedFor.clear();
     m_matched.clear();
     Rebuild();
@@ -187,7 +215,7 @@ void GridModel::InvalidateColumnCaches(int column) {
     m_sortCaches[column].reset();
     m_numeric[column] = -1;
     if (m_columns[column].visible && !m_columns[column].checkBox) {
-        m_haystackValid = false;
+        InvalidateHaystack();
         m_matchedFor.clear();
     }
 }
@@ -195,8 +223,8 @@ void GridModel::InvalidateColumnCaches(int column) {
 void GridModel::SetSearchText(const QString& text) {
     if (text == m_searchText)
         return;
+    beginResetModel(); // the view still reads the old arrangement while it is told
     m_searchText = text;
-    beginResetModel();
     Rebuild();
     endResetModel();
     emit rowsRearranged();
@@ -205,8 +233,8 @@ void GridModel::SetSearchText(const QString& text) {
 void GridModel::SetSort(const QList<SortKey>& keys) {
     if (keys == m_sort)
         return;
+    beginResetModel(); // the view still reads the old arrangement while it is told
     m_sort = keys;
-    beginResetModel();
     Rebuild();
     endResetModel();
     emit rowsRearranged();
@@ -215,8 +243,8 @@ void GridModel::SetSort(const QList<SortKey>& keys) {
 void GridModel::SetGroups(const QList<int>& columns) {
     if (columns == m_groupColumns)
         return;
+    beginResetModel(); // the view still reads the old arrangement while it is told
     m_groupColumns = columns;
-    beginResetModel();
     Rebuild();
     endResetModel();
     emit rowsRearranged();
@@ -233,31 +261,61 @@ QString GridModel::SummaryText(int column) const {
     return m_summaryTexts.value(column);
 }
 
-void GridModel::EnsureHaystack() const {
-    if (m_haystackValid)
-        return;
+void GridModel::InvalidateHaystack() {
+    m_haystackValid = false;
     m_haystack.clear();
-    m_haystackStart.assign(1, 0);
+    m_haystackStart.clear();
+    if (m_result.RecordCount() > 0)
+        m_haystackTimer->start();
+}
+
+void GridModel::EnsureHaystack() const {
+    ContinueHaystack(std::numeric_limits<int>::max());
+}
+
+void GridModel::ContinueHaystack(int maxRecords) const {
     const int records = m_result.RecordCount();
-    m_haystackStart.reserve(records + 1);
-    std::vector<int> columns;
-    for (int c = 0; c < m_columns.size(); ++c) {
-        if (m_columns[c].visible && !m_columns[c].checkBox && ResultField(c) >= 0)
-            columns.push_back(c);
+    if (!m_haystackValid) {
+        m_haystack.clear();
+        m_haystackStart.assign(1, 0);
+        m_haystackStart.reserve(records + 1);
+        m_haystackColumns.clear();
+        for (int c = 0; c < m_columns.size(); ++c) {
+            if (m_columns[c].visible && !m_columns[c].checkBox && ResultField(c) >= 0)
+                m_haystackColumns.push_back(c);
+        }
+        m_haystackDone = 0;
+        m_haystackValid = true;
     }
-    for (int r = 0; r < records; ++r) {
-        for (int c : columns) {
+    const int end = int(std::min<qint64>(records, qint64(m_haystackDone) + maxRecords));
+    if (m_haystackDone == 0 && end > 0)
+        m_haystack.reserve(std::size_t(m_result.MemoryBytes() / 4));
+    const bool changed = m_result.HasChangedCells();
+    for (int r = m_haystackDone; r < end; ++r) {
+        for (int c : m_haystackColumns) {
             const int field = ResultField(c);
-            const ResultSet::Type type = m_result.TypeAt(r, field);
-            if (type == ResultSet::Type::Text)
-                m_haystack += FoldForSearch(m_result.Utf8(r, field));
-            else if (type != ResultSet::Type::Null)
-                m_haystack += FoldForSearch(DisplayText(r, c).toUtf8());
+            if (changed) {
+                AppendFolded(m_haystack, DisplayText(r, c).toUtf8());
+            } else {
+                const ResultSet::Raw cell = m_result.RawCell(r, field);
+                switch (cell.type) {
+                case ResultSet::Type::Integer:
+                case ResultSet::Type::Real:
+                    AppendNumber(m_haystack, cell.Number(), m_columns[c].decimals);
+                    break;
+                case ResultSet::Type::Text:
+                case ResultSet::Type::Blob:
+                    AppendFolded(m_haystack, cell.bytes);
+                    break;
+                case ResultSet::Type::Null:
+                    break;
+                }
+            }
             m_haystack += '\x1f'; // no word runs from one column into the next
         }
         m_haystackStart.push_back(m_haystack.size());
     }
-    m_haystackValid = true;
+    m_haystackDone = end;
 }
 
 bool GridModel::Matches(int record, const std::vector<std::string>& words) const {

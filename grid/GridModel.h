@@ -6,6 +6,7 @@
 #include <QAbstractItemModel>
 #include <QList>
 #include <QSet>
+#include <QTimer>
 
 #include <memory>
 #include <string>
@@ -60,6 +61,8 @@ public:
     void SetValue(int record, const QString& field, const QString& value);
 
     void SetSearchText(const QString& text);
+    // True once the text the search looks through is ready (it is built while the program is idle).
+    bool IsSearchReady() const { return m_haystackValid && m_haystackDone == m_result.RecordCount(); }
     QString SearchText() const { return m_searchText; }
     void SetSort(const QList<SortKey>& keys);
     const QList<SortKey>& Sort() const { return m_sort; }
@@ -110,6 +113,8 @@ private:
     void Rebuild();
     void RebuildSummaries();
     void EnsureHaystack() const;
+    void ContinueHaystack(int maxRecords) const;
+    void InvalidateHaystack();
     bool Matches(int record, const std::vector<std::string>& words) const;
     const SortCache& SortCacheFor(int column) const;
     int CompareRecords(int a, int b, int column) const;
@@ -138,6 +143,11 @@ private:
     // other; record r's text is m_haystack[m_haystackStart[r], m_haystackStart[r + 1]).
     mutable std::string m_haystack;
     mutable std::vector<std::size_t> m_haystackStart;
-    mutable bool m_haystackValid = false;
+    mutable std::vector<int> m_haystackColumns;
+    mutable bool m_haystackValid = false; // m_haystack belongs to the current rows and visible columns
+    mutable int m_haystackDone = 0;       // records whose text is in m_haystack
+    // Builds the search text a few thousand records at a time while the program is idle, so that the first
+    // keystroke in the search box finds it ready.
+    QTimer* m_haystackTimer = nullptr;
     QList<QString> m_summaryTexts;
 };

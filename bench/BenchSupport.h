@@ -1,0 +1,54 @@
+#pragma once
+
+// What the benchmarks share: printing figures, and a database full of realistic receipts.
+
+#include <QElapsedTimer>
+#include <QList>
+#include <QString>
+#include <QTemporaryDir>
+#include <QVariant>
+
+#include <optional>
+#include <vector>
+
+namespace Bench {
+
+// The program's name in failure messages ("bench_database: ...").
+void SetName(const char* name);
+void Print(const QString& text);
+void Fail(const QString& text);
+double Seconds(const QElapsedTimer& timer);
+double Mb(qint64 bytes);
+// The peak resident set of this process so far (children not included), in MB.
+double PeakRssMb();
+QString Num(double value, int decimals);
+
+struct Summary {
+    double best = 0;
+    double median = 0;
+};
+Summary Summarize(std::vector<double> values);
+// "best 1.234 s, median 1.250 s (runs 1.250 1.234 1.301)"
+QString Describe(const std::vector<double>& seconds);
+
+struct Arguments {
+    int rows = 100000;
+    QString folder;
+};
+std::optional<Arguments> ParseArguments(int argc, char* argv[]);
+// The folder to build in: --folder (must not hold a database yet) or a new temporary folder kept in
+// temporary. Nothing after a failure (already reported).
+std::optional<QString> PrepareFolder(const Arguments& args, std::optional<QTemporaryDir>& temporary,
+                                     const char* prefix);
+
+// Builds a fresh encrypted database with `rows` realistic receipts in folder/Data/Data.dll, in a child
+// process (so that its memory does not count in the parent's peak), printing "[1] Build ..." figures.
+// Call before the parent makes a QCoreApplication or any thread. True on success.
+bool BuildReceiptDatabaseInChild(int argc, char* argv[], const QString& folder, int rows);
+
+// Parameters of `count` new realistic receipts for single-row inserts into the open database, with the
+// insert statement (placeholders) in sql and the number of columns it fills in columnCount; empty after a
+// reported failure.
+std::vector<QList<QVariant>> MakeReceiptInserts(int count, QString* sql, int* columnCount);
+
+} // namespace Bench
