@@ -2,6 +2,7 @@
 
 #include "helpers/ADOHelper.h"
 #include "helpers/AppEnvironment.h"
+#include "helpers/BaseHelper.h"
 #include "helpers/UiPrompt.h"
 #include "receipts/ReceiptMain.h"
 #include "spreadsheet/SpreadsheetFiles.h"
@@ -184,5 +185,5 @@ void ExportGridToXls(const QString& baseText, DataGridView* grid, bool openAfter
                     .arg(sheet.RowCount())
                     .arg(result.sheets));
     if (openAfter && QFileInfo::exists(path))
-        UiPrompt::Current().OpenExternally(path); // OpenWithShell
+        OpenWithShell(path);
 }
