@@ -96,10 +96,9 @@ protected:
         opt.text.clear();
         style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
         QStyleOptionViewItem box = option;
-        const QRect indicator = style->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, widget);
-        box.rect =
-            QRect(option.rect.center().x() - indicator.width() / 2,
-                  option.rect.center().y() - indicator.height() / 2, indicator.width(), indicator.height());
+        const int w = style->pixelMetric(QStyle::PM_IndicatorWidth, &opt, widget);
+        const int h = style->pixelMetric(QStyle::PM_IndicatorHeight, &opt, widget);
+        box.rect = QRect(option.rect.center().x() - w / 2, option.rect.center().y() - h / 2, w, h);
         box.state = (option.state & ~QStyle::State_HasFocus) |
                     (check.toInt() == Qt::Checked ? QStyle::State_On : QStyle::State_Off);
         style->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &box, painter, widget);

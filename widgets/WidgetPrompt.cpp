@@ -8,6 +8,7 @@
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QUrl>
 
 namespace {
@@ -57,7 +58,16 @@ QString WidgetPrompt::OpenFileName(const QString& caption, const QString& folder
 }
 
 QString WidgetPrompt::SaveFileName(const QString& caption, const QString& path, const QString& filter) {
-    return QFileDialog::getSaveFileName(Parent(), caption, path, filter);
+    // An export of the same day under the same name simply replaces the earlier file.
+    QString selected;
+    QString chosen = QFileDialog::getSaveFileName(Parent(), caption, path, filter, &selected,
+                                                  QFileDialog::DontConfirmOverwrite);
+    // A name typed without an extension takes the one of the chosen file type.
+    static const QRegularExpression extension(QStringLiteral("\\*(\\.[A-Za-z0-9]+)"));
+    const QRegularExpressionMatch match = extension.match(selected);
+    if (!chosen.isEmpty() && QFileInfo(chosen).suffix().isEmpty() && match.hasMatch())
+        chosen += match.captured(1);
+    return chosen;
 }
 
 void WidgetPrompt::OpenExternally(const QString& target) {
