@@ -10,6 +10,7 @@ packages=(
     libsqlcipher-dev sqlcipher libsodium-dev
     libfreexl-dev libxlsxwriter-dev libzint-dev
     fonts-arphic-uming fonts-wqy-microhei
+    unzip
 )
 
 sudo=()

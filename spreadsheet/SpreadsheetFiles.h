@@ -23,22 +23,35 @@ struct WriteResult {
 };
 
 // An Excel 97-2003 workbook (BIFF8 in an OLE2 compound file), written by our own writer. Rows beyond 65,535
-// continue on further sheets ("Sheet1", "Sheet2", ...), each with the header row; columns beyond 256 are
-// left out (error says so, ok stays true).
+// continue on further sheets (named as SheetName tells), each with the header row; columns beyond 256 are
+// left out (error says so, ok stays true). Texts longer than 4,110 characters are cut there.
 WriteResult WriteXls(const QString& path, const SheetSource& source, const QString& sheetName,
                      const Progress& progress = {});
-// An Excel 2007+ workbook (.xlsx) through libxlsxwriter; one sheet.
+// An Excel 2007+ workbook (.xlsx) through libxlsxwriter; one sheet of at most 1,048,575 data rows (more
+// is refused) and 16,384 columns (more are left out as above). Texts longer than 32,767 characters are cut.
 WriteResult WriteXlsx(const QString& path, const SheetSource& source, const QString& sheetName,
                       const Progress& progress = {});
+
+// The name of the number-th (1, 2, ...) of count worksheets written for sheetName: the characters
+// [ ] : * ? / \ and control characters become '_' (an apostrophe too at either end), and the name is cut so
+// that it and the largest sheet number fit in 31 characters. The first sheet carries no number
+// ("收费", "收费2", "收费3"); without a name the sheets are "Sheet1", "Sheet2", ...
+QString SheetName(const QString& sheetName, int number = 1, int count = 1);
 
 struct ReadResult {
     bool ok = false;
     QString error;
-    QList<QStringList> rows; // every row of the first worksheet, the header row included, as texts
+    QList<QStringList> rows; // every row of the worksheet, the header row included, as texts
+    QStringList sheetNames;  // the names of all worksheets of the workbook
 };
-// The first worksheet of an .xls file (FreeXL). Numbers without spurious decimals (12.5 → "12.5", 3 → "3"),
-// dates as "yyyy-MM-dd", date-times as "yyyy-MM-dd HH:mm:ss", text as it is. A damaged, truncated, empty or
-// mislabelled file gives ok = false and a clear error.
-ReadResult ReadXls(const QString& path);
+// A worksheet (the first unless sheetIndex says otherwise) of an .xls file (FreeXL). Numbers without
+// spurious decimals (12.5 → "12.5", 3 → "3", 13800138000 → "13800138000", 0.1 + 0.2 → "0.3"; 15
+// significant digits, never an exponent), dates as "yyyy-MM-dd", date-times as "yyyy-MM-dd HH:mm:ss",
+// times as "HH:mm:ss", text as it is; empty cells, formulas, and booleans and error values as Excel keeps
+// them as "" (a boolean that a program keeps as a number in a boolean format, as LibreOffice does, reads
+// "1" or "0"). Every row has the same number of cells; trailing rows and columns without any text are left
+// out. A damaged, truncated, empty, encrypted or mislabelled file gives ok = false and a clear error; FreeXL
+// runs in a child process, so that no file can bring the program down.
+ReadResult ReadXls(const QString& path, int sheetIndex = 0);
 
 } // namespace SpreadsheetFiles
