@@ -87,6 +87,7 @@ public:
     QString OpenFileName(const QString&, const QString&, const QString&) override { return {}; }
     QString SaveFileName(const QString&, const QString&, const QString&) override { return path; }
     void OpenExternally(const QString&) override {}
+    bool StartProgram(const QString&, const QStringList&) override { return false; }
 };
 
 double Timed(const std::function<void()>& work) {

@@ -54,6 +54,36 @@ void Bind(sqlite3_stmt* stmt, int index, const QVariant& value) {
     }
 }
 
+int ConsoleAuthorizer(void*, int action, const char* first, const char* second, const char*, const char*) {
+    const auto named = [](const char* text, std::initializer_list<const char*> names) {
+        if (!text)
+            return false;
+        const QByteArray lower = QByteArray(text).toLower();
+        for (const char* name : names) {
+            if (lower == name)
+                return true;
+        }
+        return false;
+    };
+    switch (action) {
+    case SQLITE_ATTACH:
+    case SQLITE_DETACH:
+        return SQLITE_DENY;
+    case SQLITE_PRAGMA:
+        if (named(first, {"key", "rekey", "hexkey", "hexrekey", "kdf_iter", "cipher", "cipher_page_size",
+                          "cipher_use_hmac", "cipher_migrate", "cipher_default_kdf_iter", "cipher_default_page_size",
+                          "cipher_default_use_hmac", "cipher_hmac_pgno", "cipher_hmac_salt_mask", "fast_kdf_iter"}))
+            return SQLITE_DENY;
+        return SQLITE_OK;
+    case SQLITE_FUNCTION:
+        if (named(second, {"load_extension", "sqlcipher_export"}))
+            return SQLITE_DENY;
+        return SQLITE_OK;
+    default:
+        return SQLITE_OK;
+    }
+}
+
 SqlError FromConnection(sqlite3* db) {
     return SqlError::FromSqlite(sqlite3_errcode(db), sqlite3_errmsg(db));
 }
@@ -186,6 +216,12 @@ bool SqlConnection::Query(const QString& sql, const SqlParams& params, ResultSet
     return Run(sql, params, {}, result ? result : &local, nullptr, error);
 }
 
+bool SqlConnection::Query(const QString& sql, const SqlParams& params, ResultSet* result, qint64* changes,
+                          SqlError* error) {
+    ResultSet local;
+    return Run(sql, params, {}, result ? result : &local, changes, error);
+}
+
 QString SqlConnection::QueryValue(const QString& sql, SqlError* error) {
     ResultSet rs;
     if (!Query(sql, {}, &rs, error))
@@ -306,6 +342,11 @@ bool SqlConnection::Run(const QString& sql, const SqlParams& params, const QVari
     if (changes)
         *changes = sqlite3_total_changes(m_db) - changesBefore;
     return true;
+}
+
+void SqlConnection::SetConsoleGuard(bool on) {
+    if (m_db)
+        sqlite3_set_authorizer(m_db, on ? ConsoleAuthorizer : nullptr, nullptr);
 }
 
 qint64 SqlConnection::LastInsertRowId() const {

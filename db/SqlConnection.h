@@ -55,10 +55,17 @@ public:
                  const QVariantMap& named = {});
     // Runs sql and fetches the rows of its (last) result whole into result.
     bool Query(const QString& sql, const SqlParams& params, ResultSet* result, SqlError* error);
+    // The same, also counting the rows the statements changed.
+    bool Query(const QString& sql, const SqlParams& params, ResultSet* result, qint64* changes, SqlError* error);
     // The first column of the first row as text, empty when there is none (PRAGMA answers and the like).
     QString QueryValue(const QString& sql, SqlError* error = nullptr);
 
     qint64 LastInsertRowId() const;
+
+    // While on, statements may not attach or detach files, set or change the key or the cipher, load
+    // extensions or export the database (sqlcipher_export): what a typed statement must not do behind the
+    // program's back. Such a statement fails with "not authorized".
+    void SetConsoleGuard(bool on);
     sqlite3* Handle() const { return m_db; }
 
     // The version that "PRAGMA cipher_version" answers on a fresh in-memory connection; empty when the

@@ -65,6 +65,22 @@ bool ExecSQL(const QString& sql, const SqlParams& params) {
     return changes > 0;
 }
 
+bool ExecConsoleSQL(const QString& sql, ResultSet* rows, qint64* changes) {
+    SqlConnection* connection = ConnectionFor(QStringLiteral("ExecSQL"));
+    if (!connection)
+        return false;
+    SqlError error;
+    ResultSet local;
+    connection->SetConsoleGuard(true);
+    const bool ok = connection->Query(sql, {}, rows ? rows : &local, changes, &error);
+    connection->SetConsoleGuard(false);
+    if (!ok) {
+        ShowMethodError(QStringLiteral("ExecSQL"), error.message);
+        return false;
+    }
+    return true;
+}
+
 qint64 ExecSQLWithId(const QString& sql, const SqlParams& params) {
     SqlConnection* connection = ConnectionFor(QStringLiteral("ExecSQL"));
     if (!connection)

@@ -27,6 +27,10 @@ inline constexpr BoolSetting DBPwdEmpty{"DBPwdEmpty", false};
 // The cipher key of the database file. Never shown, logged or put into a message.
 inline constexpr TextSetting DBKey{"DBKey", "Zq4rT8mW2nLx6"};
 inline constexpr TextSetting LastLogin{"LastLogin", "超级管理员"};
+// Web links of the help menu; a link whose setting is empty is not offered.
+inline constexpr TextSetting WebSite{"WebSite", ""};
+inline constexpr TextSetting QQService{"QQService", ""};
+inline constexpr TextSetting WangwangService{"WangwangService", ""};
 inline constexpr TextSetting Paytype{"Paytype", ""};
 inline constexpr TextSetting Term{"Term", ""};
 inline constexpr TextSetting Payee{"Payee", ""};

@@ -19,6 +19,7 @@ public:
     QString OpenFileName(const QString&, const QString&, const QString&) override { return {}; }
     QString SaveFileName(const QString&, const QString&, const QString&) override { return {}; }
     void OpenExternally(const QString&) override {}
+    bool StartProgram(const QString&, const QStringList&) override { return false; }
 };
 
 UiPrompt*& Installed() {

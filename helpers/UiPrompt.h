@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -32,6 +33,8 @@ public:
     virtual QString SaveFileName(const QString& caption, const QString& path, const QString& filter) = 0;
     // Asks the desktop to open a file, folder or web address with its default program.
     virtual void OpenExternally(const QString& target) = 0;
+    // Starts another program (e.g. the calculator) without waiting for it; false when it could not start.
+    virtual bool StartProgram(const QString& program, const QStringList& arguments) = 0;
 
     static UiPrompt& Current();
     // Installs prompt (not owned) as the current one; nullptr restores the console fallback.

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QUrl>
@@ -73,4 +74,8 @@ QString WidgetPrompt::SaveFileName(const QString& caption, const QString& path, 
 void WidgetPrompt::OpenExternally(const QString& target) {
     const bool isPath = QFileInfo::exists(target) || QDir::isAbsolutePath(target);
     QDesktopServices::openUrl(isPath ? QUrl::fromLocalFile(target) : QUrl::fromUserInput(target));
+}
+
+bool WidgetPrompt::StartProgram(const QString& program, const QStringList& arguments) {
+    return QProcess::startDetached(program, arguments);
 }

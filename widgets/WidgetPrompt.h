@@ -13,4 +13,5 @@ public:
     QString OpenFileName(const QString& caption, const QString& folder, const QString& filter) override;
     QString SaveFileName(const QString& caption, const QString& path, const QString& filter) override;
     void OpenExternally(const QString& target) override;
+    bool StartProgram(const QString& program, const QStringList& arguments) override;
 };

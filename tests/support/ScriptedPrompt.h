@@ -30,6 +30,12 @@ public:
     QString OpenFileName(const QString& caption, const QString& folder, const QString& filter) override;
     QString SaveFileName(const QString& caption, const QString& path, const QString& filter) override;
     void OpenExternally(const QString& target) override { m_opened.append(target); }
+    // Programs are never started from tests; the command is recorded.
+    bool StartProgram(const QString& program, const QStringList& arguments) override {
+        m_started.append((QStringList{program} + arguments).join(QLatin1Char(' ')));
+        return true;
+    }
+    const QStringList& Started() const { return m_started; }
 
     void AnswerNextQuestion(bool yes) { m_answers.enqueue(yes); }
     void AnswerNextInput(std::optional<QString> value) { m_inputs.enqueue(std::move(value)); }
@@ -58,6 +64,7 @@ private:
     QQueue<std::optional<QString>> m_inputs;
     QQueue<QString> m_files;
     QStringList m_opened;
+    QStringList m_started;
     FileDialog m_lastFileDialog;
     QPair<QString, QString> m_lastInput;
 };

@@ -1,0 +1,6 @@
+#include "app/CurrentUser.h"
+
+TUser& CurrentUser() {
+    static TUser user;
+    return user;
+}

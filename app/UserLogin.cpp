@@ -1,0 +1,39 @@
+#include "app/UserLogin.h"
+
+#include "app/CurrentUser.h"
+#include "db/PasswordHash.h"
+#include "helpers/ADOHelper.h"
+
+UserLogin::Outcome UserLogin::LogIn(const QString& typedName, const QString& typedPassword) {
+    if (!TestConnection())
+        return Outcome::NoDatabase;
+    TUser& user = CurrentUser();
+    user.Realname = typedName.trimmed();
+    // The typed password is checked against the stored hash and not kept.
+    user.Password.clear();
+    user.Status = kStatusValid;
+    ResultSet rows;
+    if (!GetQuery(rows, QStringLiteral(" select *       \n from  tb_User  \n where Realname = ?\n and   Status  = ?\n"),
+                  {user.Realname, user.Status}))
+        return Outcome::Refused;
+    const QString password = typedPassword.trimmed();
+    for (rows.First(); !rows.Eof(); rows.Next()) {
+        if (!PasswordHash::Verify(rows.AsString(QStringLiteral("Password")), password))
+            continue;
+        user.Id = rows.AsString(QStringLiteral("Id"));
+        user.Realname = rows.AsString(QStringLiteral("Realname"));
+        user.Power = rows.AsString(QStringLiteral("Power"));
+        return Outcome::LoggedIn;
+    }
+    return Outcome::Refused;
+}
+
+QStringList UserLogin::ValidUserNames() {
+    QStringList names;
+    ResultSet rows;
+    if (!GetQuery(rows, QStringLiteral(" select *       \n from   tb_User \n where  Status = ?\n"), {kStatusValid}))
+        return names;
+    for (rows.First(); !rows.Eof(); rows.Next())
+        names << rows.AsString(QStringLiteral("Realname"));
+    return names;
+}

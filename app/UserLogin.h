@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Logging a user in, without widgets.
+namespace UserLogin {
+
+enum class Outcome {
+    LoggedIn,     // CurrentUser is filled
+    NoDatabase,   // the database cannot be opened
+    Refused,      // unknown name, wrong password or a disabled account (one answer for all three)
+};
+
+// Checks the typed name and password (both trimmed) against the valid users' stored password hashes and,
+// on success, fills CurrentUser (Id, Realname, Power from the user's row; Status "有效").
+Outcome LogIn(const QString& typedName, const QString& typedPassword);
+
+// The names of the users who may log in, in table order; empty after a reported failure.
+QStringList ValidUserNames();
+
+} // namespace UserLogin
