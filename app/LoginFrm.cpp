@@ -1,1 +1,166 @@
-// placeholder
+#include "app/LoginFrm.h"
+
+#include "app/DesktopShortcut.h"
+#include "app/UserLogin.h"
+#include "db/DatabaseSession.h"
+#include "helpers/ADOHelper.h"
+#include "helpers/SettingKeys.h"
+
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kDeveloperMarker = QStringLiteral("KIVA");
+const QString kVersion = QStringLiteral("V2018.09.01");
+
+} // namespace
+
+TfrmLogin::TfrmLogin(QWidget* parent) : TfrmBase(parent) {
+    setObjectName(QStringLiteral("frmLogin"));
+    setFixedSize(400, 347);
+    setWindowFlags((windowFlags() | Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint) &
+                   ~(Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint));
+
+    Image1 = new QLabel(this);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setFixedSize(400, 179);
+    Image1->setPixmap(QPixmap(QStringLiteral(":/images/banner.png")));
+    Image1->setScaledContents(true);
+
+    cbbRealname = new QComboBox(this);
+    cbbRealname->setObjectName(QStringLiteral("cbbRealname"));
+    cbbRealname->setEditable(true);
+    cbbRealname->setInsertPolicy(QComboBox::NoInsert);
+    edtPassword = new QLineEdit(this);
+    edtPassword->setObjectName(QStringLiteral("edtPassword"));
+    edtPassword->setEchoMode(QLineEdit::Password);
+    lblTips = new QLabel(QStringLiteral("默认无需密码，直接点击登录按钮"), this);
+    lblTips->setObjectName(QStringLiteral("lblTips"));
+    btnLogin = new QPushButton(QStringLiteral("登录"), this);
+    btnLogin->setObjectName(QStringLiteral("btnLogin"));
+    btnLogin->setDefault(true);
+    btnLogin->setAutoDefault(true);
+    btnClose = new QPushButton(QStringLiteral("关闭"), this);
+    btnClose->setObjectName(QStringLiteral("btnClose"));
+    btnClose->setAutoDefault(false);
+
+    auto* form = new QFormLayout;
+    form->setContentsMargins(60, 12, 60, 0);
+    form->addRow(QStringLiteral("用户名:"), cbbRealname);
+    form->addRow(QStringLiteral("密码:"), edtPassword);
+    form->addRow(QString(), lblTips);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(btnLogin);
+    buttons->addSpacing(24);
+    buttons->addWidget(btnClose);
+    buttons->addStretch();
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 12);
+    layout->addWidget(Image1);
+    layout->addLayout(form);
+    layout->addStretch();
+    layout->addLayout(buttons);
+    setTabOrder(cbbRealname, edtPassword);
+    setTabOrder(edtPassword, btnLogin);
+    setTabOrder(btnLogin, btnClose);
+
+    pmDeveloper = new QMenu(this);
+    miEncryptSQLite = pmDeveloper->addAction(QStringLiteral("加密数据库"));
+    miEncryptSQLite->setData(1);
+    miDecryptSQLite = pmDeveloper->addAction(QStringLiteral("解密数据库"));
+    miDecryptSQLite->setData(2);
+    connect(pmDeveloper, &QMenu::triggered, this, [this](QAction* action) { miDeveloperClick(action->data().toInt()); });
+    connect(btnLogin, &QPushButton::clicked, this, &TfrmLogin::ActionLoginExecute);
+    connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
+
+    // 1. Developer mode.
+    m_developerMode = ReadSetting(Setting::Developer).toUpper() == kDeveloperMarker;
+    Image1->setVisible(!m_developerMode);
+    // 2. Whether the database file carries its key (and which key).
+    DatabaseSession::LoadSettings();
+    UpdateDeveloperMenu();
+    // 3, 4. Caption; on top of other windows.
+    setWindowTitle(kProductName + QLatin1Char(' ') + kVersion);
+    // 5, 6.
+    LoadUserNames();
+    const QString shortcutError = DesktopShortcut::Create(ReadSetting(Setting::ShortcutName));
+    if (!shortcutError.isEmpty())
+        ShowError(shortcutError);
+}
+
+void TfrmLogin::LoadUserNames() {
+    cbbRealname->clear();
+    cbbRealname->addItems(UserLogin::ValidUserNames());
+    cbbRealname->setEditText(ReadSetting(Setting::LastLogin));
+}
+
+void TfrmLogin::UpdateDeveloperMenu() {
+    const bool fileHasNoKey = DatabaseSession::CipherKeyFlag();
+    miEncryptSQLite->setEnabled(fileHasNoKey);
+    miDecryptSQLite->setEnabled(!fileHasNoKey);
+}
+
+void TfrmLogin::showEvent(QShowEvent* event) {
+    TfrmBase::showEvent(event);
+    edtPassword->setFocus();
+}
+
+void TfrmLogin::contextMenuEvent(QContextMenuEvent* event) {
+    if (m_developerMode)
+        pmDeveloper->popup(event->globalPos());
+}
+
+void TfrmLogin::ActionLoginExecute() {
+    switch (UserLogin::LogIn(cbbRealname->currentText(), edtPassword->text())) {
+    case UserLogin::Outcome::NoDatabase:
+        ShowError(QStringLiteral("连接数据库失败"));
+        return;
+    case UserLogin::Outcome::LoggedIn:
+        WriteSetting(Setting::LastLogin, cbbRealname->currentText());
+        accept();
+        return;
+    case UserLogin::Outcome::Refused:
+        ShowTip(QStringLiteral("登录失败，可能存在以下原因：\n\n1、用户名或密码错误；\n2、帐号失效。"));
+        edtPassword->clear();
+        edtPassword->setFocus();
+        return;
+    }
+}
+
+void TfrmLogin::miDeveloperClick(int tag) {
+    // A failed command leaves the file, the flag, the settings and the menu as they were.
+    const bool before = DatabaseSession::CipherKeyFlag();
+    if (tag == 1) {
+        DatabaseSession::SetCipherKeyFlag(true); // the file has no key yet
+        const QString error = EncryptDatabaseFile();
+        if (!error.isEmpty()) {
+            DatabaseSession::SetCipherKeyFlag(before);
+            ShowError(error);
+            return;
+        }
+        DeleteSetting(Setting::DBPwdEmpty);
+        DatabaseSession::SetCipherKeyFlag(false);
+    } else if (tag == 2) {
+        DatabaseSession::SetCipherKeyFlag(false); // the file still has its key
+        const QString error = DecryptDatabaseFile();
+        if (!error.isEmpty()) {
+            DatabaseSession::SetCipherKeyFlag(before);
+            ShowError(error);
+            return;
+        }
+        WriteSetting(Setting::DBPwdEmpty, true);
+        DatabaseSession::SetCipherKeyFlag(true);
+    } else {
+        return;
+    }
+    UpdateDeveloperMenu();
+}

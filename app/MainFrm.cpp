@@ -1,1 +1,264 @@
-// placeholder
+#include "app/MainFrm.h"
+
+#include "app/CurrentUser.h"
+#include "helpers/ADOHelper.h"
+#include "helpers/AppEnvironment.h"
+#include "helpers/BaseHelper.h"
+#include "helpers/SettingKeys.h"
+#include "helpers/UiPrompt.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QEvent>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QMenuBar>
+#include <QNetworkInterface>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+QLabel* StatusPanel(QStatusBar* bar, int width) {
+    auto* panel = new QLabel(bar);
+    panel->setMinimumWidth(width);
+    panel->setMaximumWidth(width);
+    bar->addWidget(panel);
+    return panel;
+}
+
+QAction* Divider(QMenuBar* bar, const QString& objectName) {
+    QAction* divider = bar->addAction(QStringLiteral("|"));
+    divider->setObjectName(objectName);
+    divider->setEnabled(false);
+    return divider;
+}
+
+} // namespace
+
+TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(kProductName);
+    setFont(QFont(MainFontFamily(), font().pointSize()));
+
+    PageControl1 = new QTabWidget(this);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    TabSheetList = new QWidget;
+    TabSheetList->setObjectName(QStringLiteral("TabSheetList"));
+    TabSheetEdit = new QWidget;
+    TabSheetEdit->setObjectName(QStringLiteral("TabSheetEdit"));
+    PageControl1->addTab(TabSheetList, QStringLiteral("历史记录"));
+    PageControl1->addTab(TabSheetEdit, QStringLiteral("新增单据"));
+    setCentralWidget(PageControl1);
+
+    // The menu bar: items with a tag open a window through MenuItemClick.
+    QMenuBar* mm1 = menuBar();
+    mm1->setObjectName(QStringLiteral("mm1"));
+    mniUserManager = AddWindowItem(mm1, QStringLiteral("mniUserManager"), QStringLiteral("用户管理"), 1);
+    N5 = AddWindowItem(mm1, QStringLiteral("N5"), QStringLiteral("修改密码"), 2);
+    N27 = AddWindowItem(mm1, QStringLiteral("N27"), QStringLiteral("更改界面文字"), 3);
+    N11 = AddWindowItem(mm1, QStringLiteral("N11"), QStringLiteral("设置Logo"), 4);
+    N24 = AddWindowItem(mm1, QStringLiteral("N24"), QStringLiteral("设置二维码"), 5);
+    mniReceiptNO = AddWindowItem(mm1, QStringLiteral("mniReceiptNO"), QStringLiteral("单据编号"), 6);
+    miStatus = mm1->addAction(QStringLiteral("单据状态"), this, &TfrmMain::miStatusClick);
+    miStatus->setObjectName(QStringLiteral("miStatus"));
+    m_windowOfItem.insert(miStatus, QStringLiteral("TfrmStatus"));
+
+    N10 = mm1->addMenu(QStringLiteral("模板管理"));
+    N10->setObjectName(QStringLiteral("N10"));
+    mniTemplate = N10->addMenu(QStringLiteral("切换当前模板"));
+    mniTemplate->setObjectName(QStringLiteral("mniTemplate"));
+    N21 = N10->addAction(QStringLiteral("修改当前模板"), this, [this] { MenuItemClick(8); });
+    N21->setObjectName(QStringLiteral("N21"));
+    N23 = N10->addAction(QStringLiteral("刷新模板列表"), this, [this] { MenuItemClick(9); });
+    N23->setObjectName(QStringLiteral("N23"));
+    N25 = N10->addAction(QStringLiteral("打开模板目录"), this, [this] { MenuItemClick(10); });
+    N25->setObjectName(QStringLiteral("N25"));
+
+    Divider(mm1, QStringLiteral("N20"));
+    N19 = AddWindowItem(mm1, QStringLiteral("N19"), QStringLiteral("会计"), 11);
+    N3 = AddWindowItem(mm1, QStringLiteral("N3"), QStringLiteral("收款人"), 12);
+    N2 = AddWindowItem(mm1, QStringLiteral("N2"), QStringLiteral("收款方式"), 13);
+    N28 = AddWindowItem(mm1, QStringLiteral("N28"), QStringLiteral("学期"), 14);
+    N26 = AddWindowItem(mm1, QStringLiteral("N26"), QStringLiteral("班级"), 15);
+    N4 = AddWindowItem(mm1, QStringLiteral("N4"), QStringLiteral("学生信息"), 16);
+    N8 = AddWindowItem(mm1, QStringLiteral("N8"), QStringLiteral("单据统计"), 17);
+    Divider(mm1, QStringLiteral("N22"));
+
+    N7 = mm1->addMenu(QStringLiteral("帮助"));
+    N7->setObjectName(QStringLiteral("N7"));
+    N9 = N7->addAction(QStringLiteral("使用帮助"), this, &TfrmMain::OpenHelp);
+    N9->setObjectName(QStringLiteral("N9"));
+    N1 = N7->addAction(QStringLiteral("单据回收站"), this, &TfrmMain::N1Click);
+    N1->setObjectName(QStringLiteral("N1"));
+    m_windowOfItem.insert(N1, QStringLiteral("TfrmDeleted"));
+    N7->addSeparator()->setObjectName(QStringLiteral("N13"));
+    const auto webLink = [this](const QString& objectName, const QString& caption, const TextSetting& setting) {
+        const QString address = ReadSetting(setting).trimmed();
+        QAction* item = N7->addAction(caption, this, [address] { OpenWithShell(address); });
+        item->setObjectName(objectName);
+        item->setVisible(!address.isEmpty());
+        return item;
+    };
+    N12 = webLink(QStringLiteral("N12"), QStringLiteral("晓舟软件官网"), Setting::WebSite);
+    QQ1 = webLink(QStringLiteral("QQ1"), QStringLiteral("联系QQ客服"), Setting::QQService);
+    N14 = webLink(QStringLiteral("N14"), QStringLiteral("联系旺旺客服"), Setting::WangwangService);
+    N6 = mm1->addAction(QStringLiteral("计算器"), this, &TfrmMain::StartCalculator);
+    N6->setObjectName(QStringLiteral("N6"));
+
+    m_windowOfTag = {{1, QStringLiteral("TfrmUser")},       {2, QStringLiteral("TfrmEditPassword")},
+                     {3, QStringLiteral("TfrmTranslate")},  {4, QStringLiteral("TfrmLogo")},
+                     {5, QStringLiteral("TfrmQRCode")},     {6, QStringLiteral("TfrmReceiptNo")},
+                     {11, QStringLiteral("TfrmAccountant")}, {12, QStringLiteral("TfrmPayee")},
+                     {13, QStringLiteral("TfrmPaytype")},   {14, QStringLiteral("TfrmTerm")},
+                     {15, QStringLiteral("TfrmGrade")},     {16, QStringLiteral("TfrmStudent")},
+                     {17, QStringLiteral("TfrmStat")}};
+    for (auto it = m_windowOfTag.cbegin(); it != m_windowOfTag.cend(); ++it) {
+        for (QAction* item : mm1->actions()) {
+            if (item->data().toInt() == it.key())
+                m_windowOfItem.insert(item, it.value());
+        }
+    }
+    connect(&m_windows, &WindowRegistry::registered, this, &TfrmMain::UpdateMenuAvailability);
+    UpdateMenuAvailability();
+
+    // 1. Only the super administrator manages users.
+    mniUserManager->setVisible(IsSuperAdministrator());
+
+    // Status bar.
+    QStatusBar* StatusBar1 = statusBar();
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1->setToolTip(QStringLiteral("双击打开程序目录"));
+    pnlUser = StatusPanel(StatusBar1, 250);
+    pnlAddress = StatusPanel(StatusBar1, 200);
+    pnlDatabase = StatusPanel(StatusBar1, 200);
+    pnlFolder = StatusPanel(StatusBar1, 1000);
+    pnlUser->setText(QStringLiteral("当前用户: ") + CurrentUser().Realname + QStringLiteral(" [ ") +
+                     CurrentUser().Power + QStringLiteral(" ]"));
+    pnlAddress->setText(QStringLiteral("本机 IP: ") + LocalAddress());
+    pnlDatabase->setText(QStringLiteral("数据库: 单机版"));
+    pnlFolder->setText(QStringLiteral("程序目录: ") + QDir::toNativeSeparators(AppEnvironment::ProgramFolder()));
+    StatusBar1->installEventFilter(this);
+    for (QLabel* panel : {pnlUser, pnlAddress, pnlDatabase, pnlFolder})
+        panel->installEventFilter(this);
+
+    PageControl1->setCurrentWidget(TabSheetList);
+}
+
+QAction* TfrmMain::AddWindowItem(QMenuBar* bar, const QString& objectName, const QString& caption, int tag) {
+    QAction* item = bar->addAction(caption, this, [this, tag] { MenuItemClick(tag); });
+    item->setObjectName(objectName);
+    item->setData(tag);
+    return item;
+}
+
+void TfrmMain::UpdateMenuAvailability() {
+    for (auto it = m_windowOfItem.cbegin(); it != m_windowOfItem.cend(); ++it)
+        it.key()->setEnabled(m_windows.IsRegistered(it.value()));
+    N21->setEnabled(bool(m_editTemplate));
+    N23->setEnabled(bool(m_refreshTemplates));
+}
+
+void TfrmMain::SetTabPage(QWidget* tab, QWidget* page) {
+    delete tab->layout();
+    auto* layout = new QVBoxLayout(tab);
+    layout->setContentsMargins(0, 0, 0, 0);
+    page->setParent(tab);
+    page->setWindowFlags(Qt::Widget);
+    layout->addWidget(page);
+    page->show();
+}
+
+void TfrmMain::SetTemplateCommands(std::function<void()> editCurrent, std::function<void()> refreshList) {
+    m_editTemplate = std::move(editCurrent);
+    m_refreshTemplates = std::move(refreshList);
+    UpdateMenuAvailability();
+}
+
+void TfrmMain::MenuItemClick(int tag) {
+    switch (tag) {
+    case 8:
+        if (m_editTemplate)
+            m_editTemplate();
+        return;
+    case 9:
+        if (m_refreshTemplates)
+            m_refreshTemplates();
+        return;
+    case 10: {
+        const QString folder = AppEnvironment::DataPath(QStringLiteral("Data/Template"));
+        if (QFileInfo(folder).isDir())
+            OpenWithShell(folder);
+        return;
+    }
+    default:
+        if (m_windowOfTag.contains(tag))
+            m_windows.Show(m_windowOfTag.value(tag));
+        return;
+    }
+}
+
+void TfrmMain::miStatusClick() {
+    m_windows.Show(QStringLiteral("TfrmStatus"));
+}
+
+void TfrmMain::N1Click() {
+    m_windows.Show(QStringLiteral("TfrmDeleted"));
+}
+
+void TfrmMain::StatusBar1DblClick() {
+    OpenWithShell(AppEnvironment::ProgramFolder());
+}
+
+bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonDblClick) {
+        StatusBar1DblClick();
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TfrmMain::OpenHelp() {
+    const QString page = AppEnvironment::DataPath(QStringLiteral("Data/Help/index.html"));
+    if (!QFileInfo::exists(page)) {
+        ShowTip(QStringLiteral("找不到帮助文件：%1").arg(QDir::toNativeSeparators(page)));
+        return;
+    }
+    OpenWithShell(page);
+}
+
+void TfrmMain::StartCalculator() {
+    for (const char* program : {"gnome-calculator", "kcalc", "galculator", "mate-calc", "qalculate-gtk", "qalculate"}) {
+        const QString path = QStandardPaths::findExecutable(QString::fromLatin1(program));
+        if (!path.isEmpty() && UiPrompt::Current().StartProgram(path, {}))
+            return;
+    }
+    ShowTip(QStringLiteral("没有找到计算器程序。\n可以安装 gnome-calculator、kcalc 或 galculator 等计算器。"));
+}
+
+QString TfrmMain::LocalAddress() {
+    for (const QNetworkInterface& face : QNetworkInterface::allInterfaces()) {
+        const QNetworkInterface::InterfaceFlags flags = face.flags();
+        if (!(flags & QNetworkInterface::IsUp) || !(flags & QNetworkInterface::IsRunning) ||
+            (flags & QNetworkInterface::IsLoopBack))
+            continue;
+        for (const QNetworkAddressEntry& entry : face.addressEntries()) {
+            if (entry.ip().protocol() == QAbstractSocket::IPv4Protocol)
+                return entry.ip().toString();
+        }
+    }
+    return QStringLiteral("127.0.0.1");
+}
+
+QString TfrmMain::MainFontFamily() {
+    const QStringList installed = QFontDatabase::families();
+    for (const char* family : {"新宋体", "NSimSun", "AR PL UMing CN", "AR PL UMing TW", "Noto Serif CJK SC",
+                               "Source Han Serif SC", "WenQuanYi Micro Hei"}) {
+        if (installed.contains(QString::fromUtf8(family), Qt::CaseInsensitive))
+            return QString::fromUtf8(family);
+    }
+    return QApplication::font().family();
+}

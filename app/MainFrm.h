@@ -1,1 +1,90 @@
 #pragma once
+
+#include "app/WindowRegistry.h"
+
+#include <QMainWindow>
+
+#include <functional>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QTabWidget;
+
+// The main window: the receipt list and the receipt editor in two tabs, the menu bar from which every other
+// window is opened, and the status bar.
+class TfrmMain : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit TfrmMain(QWidget* parent = nullptr);
+
+    QTabWidget* PageControl1 = nullptr;
+    QWidget* TabSheetList = nullptr;
+    QWidget* TabSheetEdit = nullptr;
+
+    // Menu items.
+    QAction* mniUserManager = nullptr;
+    QAction* N5 = nullptr;
+    QAction* N27 = nullptr;
+    QAction* N11 = nullptr;
+    QAction* N24 = nullptr;
+    QAction* mniReceiptNO = nullptr;
+    QAction* miStatus = nullptr;
+    QMenu* N10 = nullptr;
+    QMenu* mniTemplate = nullptr;
+    QAction* N21 = nullptr;
+    QAction* N23 = nullptr;
+    QAction* N25 = nullptr;
+    QAction* N19 = nullptr;
+    QAction* N3 = nullptr;
+    QAction* N2 = nullptr;
+    QAction* N28 = nullptr;
+    QAction* N26 = nullptr;
+    QAction* N4 = nullptr;
+    QAction* N8 = nullptr;
+    QMenu* N7 = nullptr;
+    QAction* N9 = nullptr;
+    QAction* N1 = nullptr;
+    QAction* N12 = nullptr;
+    QAction* QQ1 = nullptr;
+    QAction* N14 = nullptr;
+    QAction* N6 = nullptr;
+
+    // Status bar panels.
+    QLabel* pnlUser = nullptr;
+    QLabel* pnlAddress = nullptr;
+    QLabel* pnlDatabase = nullptr;
+    QLabel* pnlFolder = nullptr;
+
+    WindowRegistry& Windows() { return m_windows; }
+    // Puts a window into a tab, borderless and filling it.
+    void SetTabPage(QWidget* tab, QWidget* page);
+    // Handlers of the template commands (edit: tag 8, refresh: tag 9); the items stay disabled until set.
+    void SetTemplateCommands(std::function<void()> editCurrent, std::function<void()> refreshList);
+
+    void MenuItemClick(int tag);
+    void miStatusClick();
+    void N1Click();
+    void StatusBar1DblClick();
+
+    // The first IPv4 address of a running network interface other than the loopback one.
+    static QString LocalAddress();
+    // "新宋体" where installed, otherwise a Chinese serif face that is.
+    static QString MainFontFamily();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QAction* AddWindowItem(QMenuBar* bar, const QString& objectName, const QString& caption, int tag);
+    void UpdateMenuAvailability();
+    void OpenHelp();
+    void StartCalculator();
+
+    WindowRegistry m_windows;
+    QHash<int, QString> m_windowOfTag;
+    QHash<QAction*, QString> m_windowOfItem;
+    std::function<void()> m_editTemplate;
+    std::function<void()> m_refreshTemplates;
+};

@@ -3,12 +3,14 @@
 #include "db/SqlConnection.h"
 #include "helpers/ADOHelper.h"
 #include "helpers/AppEnvironment.h"
+#include "app/LoginFrm.h"
+#include "app/MainFrm.h"
 #include "widgets/WidgetPrompt.h"
 
 #include <QApplication>
 #include <QFileInfo>
-#include <QLabel>
-#include <QMainWindow>
+#include <QIcon>
+#include <QLocale>
 
 #include <cstdio>
 #include <cstring>
@@ -40,6 +42,11 @@ int main(int argc, char* argv[]) {
     }
 
     QApplication app(argc, argv);
+    QApplication::setApplicationName(kProductName);
+    // Dates and times are always written "yyyy-MM-dd" and "HH:mm:ss" (helpers/DateFormats.h); the locale
+    // gives Chinese names of months and days where a widget shows them.
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/receiptdesk.png")));
     WidgetPrompt prompt;
     UiPrompt::Install(&prompt);
 
@@ -49,28 +56,25 @@ int main(int argc, char* argv[]) {
         return 1;
     }
 
+    // A database made by an earlier version of the program is brought up to date (a copy is kept first).
     DatabaseSession::LoadSettings();
     const SqlConnection::Options options = DatabaseSession::CurrentOptions();
-    if (!QFileInfo::exists(options.path)) {
-        ShowError(QStringLiteral("找不到数据库文件：%1\n\n请先运行安装命令创建数据库。").arg(options.path));
-        return 1;
-    }
-    const QString upgradeError = DatabaseSetup::UpgradeDatabase(options);
-    if (!upgradeError.isEmpty()) {
-        ShowError(upgradeError);
-        return 1;
-    }
-    if (!TestConnection()) {
-        ShowError(QStringLiteral("连接数据库失败"));
-        return 1;
+    if (QFileInfo::exists(options.path)) {
+        const QString upgradeError = DatabaseSetup::UpgradeDatabase(options);
+        if (!upgradeError.isEmpty()) {
+            ShowError(upgradeError);
+            return 1;
+        }
     }
 
-    QMainWindow window;
-    window.setWindowTitle(kProductName);
-    auto* label = new QLabel(QStringLiteral("数据库已连接：%1").arg(options.path), &window);
-    label->setAlignment(Qt::AlignCenter);
-    window.setCentralWidget(label);
-    window.resize(800, 500);
-    window.show();
-    return app.exec();
+    int result = 0;
+    {
+        TfrmLogin login;
+        if (login.exec() != QDialog::Accepted)
+            return 0;
+    }
+    TfrmMain main;
+    main.showMaximized();
+    result = app.exec();
+    return result;
 }

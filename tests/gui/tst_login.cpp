@@ -1,0 +1,251 @@
+#include "app/CurrentUser.h"
+#include "app/LoginFrm.h"
+#include "db/DatabaseCipher.h"
+#include "db/DatabaseSession.h"
+#include "db/PasswordHash.h"
+#include "helpers/ADOHelper.h"
+#include "helpers/SettingKeys.h"
+#include "support/ScriptedPrompt.h"
+#include "support/TestDatabase.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <csignal>
+#include <sys/resource.h>
+
+namespace {
+
+const QString kRefused = QStringLiteral("登录失败，可能存在以下原因：\n\n1、用户名或密码错误；\n2、帐号失效。");
+
+void AddUser(const QString& name, const QString& password, const QString& power, const QString& status) {
+    QVERIFY(ExecSQL("insert into tb_User ([RealName], [Password], [Power], [Status]) values (?, ?, ?, ?)",
+                    {name, PasswordHash::Hash(password), power, status}));
+}
+
+} // namespace
+
+class TestLogin : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        m_db = std::make_unique<TestDatabase>();
+        QVERIFY2(m_db->IsValid(), qPrintable(m_db->Error()));
+        m_prompt = std::make_unique<ScriptedPrompt>();
+        CurrentUser() = TUser();
+        AddUser("王会计", "mima 1", kRoleAdmin, kStatusValid);
+        AddUser("李老师", "abc", kRoleUser, kStatusInvalid);
+    }
+    void cleanup() {
+        m_prompt.reset();
+        m_db.reset();
+    }
+
+    // Without a settings file: the administrator is offered and logs in with an empty password.
+    void firstStartLogsTheAdministratorIn() {
+        TfrmLogin login;
+        QCOMPARE(login.windowTitle(), QStringLiteral("晓舟收费宝 V2018.09.01"));
+        QCOMPARE(login.cbbRealname->currentText(), QStringLiteral("超级管理员"));
+        QStringList names;
+        for (int i = 0; i < login.cbbRealname->count(); ++i)
+            names << login.cbbRealname->itemText(i);
+        QCOMPARE(names, QStringList({"超级管理员", "王会计"})); // valid users only
+        QVERIFY(!login.IsDeveloperMode());
+        QVERIFY(!login.Image1->isHidden());
+        QVERIFY(login.btnLogin->isDefault());
+        login.show();
+        QVERIFY(QTest::qWaitForWindowActive(&login));
+        QCOMPARE(QApplication::focusWidget(), login.edtPassword);
+        QTest::keyClick(login.edtPassword, Qt::Key_Return); // Enter logs in
+        QCOMPARE(login.result(), int(QDialog::Accepted));
+        QCOMPARE(CurrentUser().Realname, QStringLiteral("超级管理员"));
+        QCOMPARE(CurrentUser().Power, QStringLiteral("超级管理员"));
+        QCOMPARE(CurrentUser().Status, QStringLiteral("有效"));
+        QVERIFY(!CurrentUser().Id.isEmpty());
+        QVERIFY(m_prompt->Messages().isEmpty());
+    }
+
+    void namesAreTrimmedButRememberedAsTyped() {
+        TfrmLogin login;
+        login.cbbRealname->setEditText(QStringLiteral("  王会计 "));
+        login.edtPassword->setText(QStringLiteral(" mima 1 "));
+        login.ActionLoginExecute();
+        QCOMPARE(login.result(), int(QDialog::Accepted));
+        QCOMPARE(CurrentUser().Realname, QStringLiteral("王会计"));
+        QCOMPARE(CurrentUser().Power, QStringLiteral("管理员"));
+        QVERIFY(CurrentUser().Password.isEmpty()); // not kept
+        QFile ini(m_db->DataPath("Data/Config.ini"));
+        QVERIFY(ini.open(QIODevice::ReadOnly));
+        QVERIFY(ini.readAll().contains("LastLogin=  王会计 ")); // stored as typed
+        TfrmLogin again;
+        QCOMPARE(again.cbbRealname->currentText(), QStringLiteral("王会计")); // read back trimmed
+    }
+
+    // A wrong password and a disabled account get the same answer; the password box is emptied.
+    void refusalsLookAlike_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("password");
+        QTest::newRow("wrong password") << "王会计" << "mima";
+        QTest::newRow("disabled account") << "李老师" << "abc";
+        QTest::newRow("unknown name") << "张三" << "";
+        QTest::newRow("quote in the name") << "王会计' or '1'='1" << "";
+    }
+    void refusalsLookAlike() {
+        QFETCH(QString, name);
+        QFETCH(QString, password);
+        TfrmLogin login;
+        login.show();
+        login.cbbRealname->setEditText(name);
+        login.edtPassword->setText(password);
+        login.ActionLoginExecute();
+        QVERIFY(login.isVisible());
+        QCOMPARE(m_prompt->Messages().size(), 1);
+        QCOMPARE(m_prompt->Messages().first().caption, QStringLiteral("提示"));
+        QCOMPARE(m_prompt->Messages().first().text, kRefused);
+        QVERIFY(login.edtPassword->text().isEmpty());
+        QVERIFY(CurrentUser().Id.isEmpty());
+        QCOMPARE(ReadSetting(Setting::LastLogin), QStringLiteral("超级管理员")); // not written
+    }
+
+    void aMissingDatabaseIsSaidAtEachTry() {
+        QVERIFY(QFile::remove(m_db->DatabasePath()));
+        TfrmLogin login; // the user list cannot be read: reported, the box stays usable
+        m_prompt->Clear();
+        login.ActionLoginExecute();
+        login.ActionLoginExecute();
+        QCOMPARE(m_prompt->Messages().size(), 2);
+        QCOMPARE(m_prompt->Messages().last().caption, QStringLiteral("错误"));
+        QCOMPARE(m_prompt->Messages().last().text, QStringLiteral("连接数据库失败"));
+        QCOMPARE(login.cbbRealname->currentText(), QStringLiteral("超级管理员"));
+    }
+
+    void escapeAndCloseEndWithoutLogin() {
+        TfrmLogin login;
+        login.show();
+        QVERIFY(QTest::qWaitForWindowActive(&login));
+        QTest::keyClick(&login, Qt::Key_Escape);
+        QVERIFY(!login.isVisible());
+        QCOMPARE(login.result(), int(QDialog::Rejected));
+        TfrmLogin again;
+        again.show();
+        again.btnClose->click();
+        QCOMPARE(again.result(), int(QDialog::Rejected));
+        QVERIFY(m_prompt->Messages().isEmpty());
+    }
+
+    void desktopLauncherIsWrittenAtEveryStart() {
+        const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+        QVERIFY(desktop.startsWith(QDir::homePath()));
+        QFile::remove(desktop + "/晓舟收费宝.desktop");
+        { TfrmLogin login; }
+        QFile launcher(desktop + "/晓舟收费宝.desktop");
+        QVERIFY(launcher.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(launcher.readAll());
+        QVERIFY(text.startsWith("[Desktop Entry]\n"));
+        QVERIFY(text.contains("\nName=晓舟收费宝\n"));
+        QVERIFY(text.contains(QStringLiteral("\nExec=\"%1\"\n").arg(QCoreApplication::applicationFilePath())));
+        QVERIFY(text.contains(QStringLiteral("\nPath=%1\n").arg(m_db->Path())));
+        QVERIFY(text.contains(QStringLiteral("\nIcon=%1receiptdesk.png\n").arg(m_db->Path())));
+        QVERIFY(launcher.permissions() & QFileDevice::ExeOwner);
+
+        // Another name makes a second launcher; the first stays.
+        QVERIFY(WriteSetting(Setting::ShortcutName, QStringLiteral("收费")));
+        { TfrmLogin login; }
+        QVERIFY(QFile::exists(desktop + "/收费.desktop"));
+        QVERIFY(QFile::exists(desktop + "/晓舟收费宝.desktop"));
+        QVERIFY(m_prompt->Messages().isEmpty());
+    }
+
+    void developerModeFollowsTheMarker_data() {
+        QTest::addColumn<QString>("marker");
+        QTest::addColumn<bool>("on");
+        QTest::newRow("absent") << QString() << false;
+        QTest::newRow("upper case") << "KIVA" << true;
+        QTest::newRow("lower case") << "kiva" << true;
+        QTest::newRow("another value") << "KIVA2" << false;
+    }
+    void developerModeFollowsTheMarker() {
+        QFETCH(QString, marker);
+        QFETCH(bool, on);
+        if (!marker.isNull())
+            QVERIFY(WriteSetting(Setting::Developer, marker));
+        TfrmLogin login;
+        QCOMPARE(login.IsDeveloperMode(), on);
+        QCOMPARE(login.Image1->isHidden(), on);
+        QVERIFY(!login.miEncryptSQLite->isEnabled());
+        QVERIFY(login.miDecryptSQLite->isEnabled());
+    }
+
+    // Take the key off, log in, put it back, log in: no restart needed.
+    void decryptAndEncryptThenLogIn() {
+        QVERIFY(WriteSetting(Setting::Developer, QStringLiteral("KIVA")));
+        TfrmLogin login;
+        login.miDecryptSQLite->trigger();
+        QVERIFY(m_prompt->Messages().isEmpty());
+        QVERIFY(DatabaseCipher::IsPlainSqliteFile(m_db->DatabasePath()));
+        QVERIFY(ReadSetting(Setting::DBPwdEmpty));
+        QVERIFY(DatabaseSession::CipherKeyFlag());
+        QVERIFY(login.miEncryptSQLite->isEnabled() && !login.miDecryptSQLite->isEnabled());
+        login.ActionLoginExecute();
+        QCOMPARE(login.result(), int(QDialog::Accepted));
+
+        TfrmLogin second; // reads the flag from the settings again
+        second.miEncryptSQLite->trigger();
+        QVERIFY(m_prompt->Messages().isEmpty());
+        QVERIFY(!DatabaseCipher::IsPlainSqliteFile(m_db->DatabasePath()));
+        QFile ini(m_db->DataPath("Data/Config.ini"));
+        QVERIFY(ini.open(QIODevice::ReadOnly));
+        QVERIFY(!ini.readAll().contains("DBPwdEmpty"));
+        QVERIFY(!DatabaseSession::CipherKeyFlag());
+        QVERIFY(!second.miEncryptSQLite->isEnabled() && second.miDecryptSQLite->isEnabled());
+        second.ActionLoginExecute();
+        QCOMPARE(second.result(), int(QDialog::Accepted));
+    }
+
+    // The copy cannot be written (as on a full disk): file, flag, settings and menu stay as they were.
+    void aFailedReencryptionChangesNothing() {
+        QVERIFY(WriteSetting(Setting::Developer, QStringLiteral("KIVA")));
+        TfrmLogin login;
+        DatabaseSession::CloseConnection();
+        const QByteArray before = FileDigest(m_db->DatabasePath());
+        QFile ini(m_db->DataPath("Data/Config.ini"));
+        QVERIFY(ini.open(QIODevice::ReadOnly));
+        const QByteArray settings = ini.readAll();
+        ini.close();
+
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit old{};
+        getrlimit(RLIMIT_FSIZE, &old);
+        rlimit small = old;
+        small.rlim_cur = 16 * 1024;
+        QVERIFY(setrlimit(RLIMIT_FSIZE, &small) == 0);
+        login.miDecryptSQLite->trigger();
+        setrlimit(RLIMIT_FSIZE, &old);
+
+        QCOMPARE(m_prompt->Messages().size(), 1);
+        QCOMPARE(m_prompt->Messages().first().kind, UiPrompt::Kind::Error);
+        QVERIFY(m_prompt->Messages().first().text.startsWith(QStringLiteral("解密数据库失败")));
+        QCOMPARE(FileDigest(m_db->DatabasePath()), before);
+        QVERIFY(ini.open(QIODevice::ReadOnly));
+        QCOMPARE(ini.readAll(), settings);
+        QVERIFY(!DatabaseSession::CipherKeyFlag());
+        QVERIFY(!login.miEncryptSQLite->isEnabled() && login.miDecryptSQLite->isEnabled());
+        login.ActionLoginExecute();
+        QCOMPARE(login.result(), int(QDialog::Accepted));
+    }
+
+private:
+    std::unique_ptr<TestDatabase> m_db;
+    std::unique_ptr<ScriptedPrompt> m_prompt;
+};
+
+QTEST_MAIN(TestLogin)
+#include "tst_login.moc"

@@ -1,0 +1,145 @@
+#include "app/CurrentUser.h"
+#include "app/MainFrm.h"
+#include "helpers/SettingKeys.h"
+#include "support/ScriptedPrompt.h"
+#include "support/TestDatabase.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        m_db = std::make_unique<TestDatabase>();
+        QVERIFY2(m_db->IsValid(), qPrintable(m_db->Error()));
+        m_prompt = std::make_unique<ScriptedPrompt>();
+        CurrentUser() = TUser{"1", "超级管理员", QString(), kRoleSuper, kStatusValid};
+    }
+    void cleanup() {
+        m_prompt.reset();
+        m_db.reset();
+    }
+
+    void menuBarTabsAndStatusBar() {
+        TfrmMain main;
+        QStringList captions;
+        for (QAction* item : main.menuBar()->actions())
+            captions << item->text();
+        QCOMPARE(captions, QStringList({"用户管理", "修改密码", "更改界面文字", "设置Logo", "设置二维码", "单据编号",
+                                        "单据状态", "模板管理", "|", "会计", "收款人", "收款方式", "学期", "班级",
+                                        "学生信息", "单据统计", "|", "帮助", "计算器"}));
+        QStringList help;
+        for (QAction* item : main.N7->actions())
+            help << (item->isSeparator() ? QStringLiteral("-") : item->text());
+        QCOMPARE(help, QStringList({"使用帮助", "单据回收站", "-", "晓舟软件官网", "联系QQ客服", "联系旺旺客服"}));
+        QCOMPARE(main.windowTitle(), QStringLiteral("晓舟收费宝"));
+        QCOMPARE(main.PageControl1->count(), 2);
+        QCOMPARE(main.PageControl1->tabText(0), QStringLiteral("历史记录"));
+        QCOMPARE(main.PageControl1->tabText(1), QStringLiteral("新增单据"));
+        QCOMPARE(main.PageControl1->currentWidget(), main.TabSheetList);
+        QCOMPARE(main.pnlUser->text(), QStringLiteral("当前用户: 超级管理员 [ 超级管理员 ]"));
+        QVERIFY(main.pnlAddress->text().startsWith(QStringLiteral("本机 IP: ")));
+        QCOMPARE(main.pnlDatabase->text(), QStringLiteral("数据库: 单机版"));
+        QCOMPARE(main.pnlFolder->text(), QStringLiteral("程序目录: ") + m_db->Path());
+        QCOMPARE(main.font().family(), TfrmMain::MainFontFamily());
+        QTest::mouseDClick(main.pnlFolder, Qt::LeftButton);
+        QCOMPARE(m_prompt->Opened(), QStringList{m_db->Path()});
+    }
+
+    void onlyTheSuperAdministratorManagesUsers_data() {
+        QTest::addColumn<QString>("power");
+        QTest::addColumn<bool>("visible");
+        QTest::newRow("super administrator") << kRoleSuper << true;
+        QTest::newRow("administrator") << kRoleAdmin << false;
+        QTest::newRow("ordinary user") << kRoleUser << false;
+    }
+    void onlyTheSuperAdministratorManagesUsers() {
+        QFETCH(QString, power);
+        QFETCH(bool, visible);
+        CurrentUser().Power = power;
+        TfrmMain main;
+        QCOMPARE(main.mniUserManager->isVisible(), visible);
+    }
+
+    // A window plugs in with one line; until then its item is disabled. It is made once and kept.
+    void windowsAreMadeOnceAndShownAgain() {
+        TfrmMain main;
+        QVERIFY(!main.N26->isEnabled());
+        QVERIFY(!main.miStatus->isEnabled());
+        QVERIFY(!main.N21->isEnabled() && !main.N23->isEnabled());
+        int made = 0;
+        main.Windows().Register(QStringLiteral("TfrmGrade"), [&] {
+            ++made;
+            auto* window = new QWidget(&main);
+            window->setWindowTitle(QStringLiteral("班级"));
+            return window;
+        });
+        QVERIFY(main.N26->isEnabled());
+        main.N26->trigger();
+        QWidget* window = main.Windows().Existing(QStringLiteral("TfrmGrade"));
+        QVERIFY(window && window->isVisible() && window->isWindow());
+        QVERIFY(!window->isModal());
+        window->close();
+        main.MenuItemClick(15);
+        QCOMPARE(made, 1);
+        QVERIFY(window->isVisible());
+        main.Windows().Register(QStringLiteral("TfrmStatus"), [&] { return new QWidget(&main); });
+        QVERIFY(main.miStatus->isEnabled());
+        main.miStatus->trigger();
+        QVERIFY(main.Windows().Existing(QStringLiteral("TfrmStatus"))->isVisible());
+    }
+
+    void helpLinksAndTemplateFolder() {
+        QVERIFY(WriteSetting(Setting::QQService, QStringLiteral("https://example.com/qq")));
+        TfrmMain main;
+        QVERIFY(!main.N12->isVisible() && !main.N14->isVisible());
+        QVERIFY(main.QQ1->isVisible());
+        main.QQ1->trigger();
+        main.N25->trigger(); // the template folder exists in a fresh runtime folder
+        QCOMPARE(m_prompt->Opened(),
+                 QStringList({"https://example.com/qq", m_db->DataPath("Data/Template")}));
+        // The help page ships beside the program; without it the user is told where it was looked for.
+        main.N9->trigger();
+        QCOMPARE(m_prompt->Messages().size(), 1);
+        QVERIFY(m_prompt->Messages().first().text.startsWith(QStringLiteral("找不到帮助文件")));
+        QVERIFY(QDir().mkpath(m_db->DataPath("Data/Help")));
+        QFile page(m_db->DataPath("Data/Help/index.html"));
+        QVERIFY(page.open(QIODevice::WriteOnly));
+        page.close();
+        main.N9->trigger();
+        QCOMPARE(m_prompt->Opened().last(), m_db->DataPath("Data/Help/index.html"));
+    }
+
+    void calculatorStartsWhenOneIsInstalled() {
+        const QByteArray path = qgetenv("PATH");
+        QTemporaryDir bin;
+        qputenv("PATH", bin.path().toLocal8Bit());
+        TfrmMain main;
+        main.N6->trigger();
+        QCOMPARE(m_prompt->Messages().size(), 1);
+        QVERIFY(m_prompt->Messages().first().text.startsWith(QStringLiteral("没有找到计算器程序")));
+        QFile fake(bin.path() + "/galculator");
+        QVERIFY(fake.open(QIODevice::WriteOnly));
+        fake.write("#!/bin/sh\n");
+        fake.close();
+        fake.setPermissions(fake.permissions() | QFileDevice::ExeOwner);
+        main.N6->trigger();
+        qputenv("PATH", path);
+        QCOMPARE(m_prompt->Started(), QStringList{bin.path() + "/galculator"});
+    }
+
+private:
+    std::unique_ptr<TestDatabase> m_db;
+    std::unique_ptr<ScriptedPrompt> m_prompt;
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"
