@@ -31,11 +31,11 @@ QString ExecValue(QString program) {
 QString DesktopShortcut::LauncherText(const QString& name, const QString& executable, const QString& folder,
                                       const QString& icon) {
     QStringList lines;
-    lines << QStringLiteral("[Desktop Entry]") << QStringLiteral("Type=Application") << QStringLiteral("Version=1.0")
-          << QStringLiteral("Name=") + EntryValue(name) << QStringLiteral("Comment=") + EntryValue(name)
-          << QStringLiteral("Exec=") + ExecValue(executable) << QStringLiteral("Path=") + EntryValue(folder)
-          << QStringLiteral("Icon=") + EntryValue(icon) << QStringLiteral("Terminal=false")
-          << QStringLiteral("Categories=Office;Finance;");
+    lines << QStringLiteral("[Desktop Entry]") << QStringLiteral("Type=Application")
+          << QStringLiteral("Version=1.0") << QStringLiteral("Name=") + EntryValue(name)
+          << QStringLiteral("Comment=") + EntryValue(name) << QStringLiteral("Exec=") + ExecValue(executable)
+          << QStringLiteral("Path=") + EntryValue(folder) << QStringLiteral("Icon=") + EntryValue(icon)
+          << QStringLiteral("Terminal=false") << QStringLiteral("Categories=Office;Finance;");
     return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }
 

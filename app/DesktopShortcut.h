@@ -7,7 +7,8 @@
 namespace DesktopShortcut {
 
 // The launcher's text for a program at executable, run from folder, with icon.
-QString LauncherText(const QString& name, const QString& executable, const QString& folder, const QString& icon);
+QString LauncherText(const QString& name, const QString& executable, const QString& folder,
+                     const QString& icon);
 // Writes (replaces) the launcher; empty text on success, otherwise the reason.
 QString Create(const QString& name);
 

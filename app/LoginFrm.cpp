@@ -78,7 +78,8 @@ TfrmLogin::TfrmLogin(QWidget* parent) : TfrmBase(parent) {
     miEncryptSQLite->setData(1);
     miDecryptSQLite = pmDeveloper->addAction(QStringLiteral("解密数据库"));
     miDecryptSQLite->setData(2);
-    connect(pmDeveloper, &QMenu::triggered, this, [this](QAction* action) { miDeveloperClick(action->data().toInt()); });
+    connect(pmDeveloper, &QMenu::triggered, this,
+            [this](QAction* action) { miDeveloperClick(action->data().toInt()); });
     connect(btnLogin, &QPushButton::clicked, this, &TfrmLogin::ActionLoginExecute);
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
 

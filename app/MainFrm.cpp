@@ -96,7 +96,8 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
     N1->setObjectName(QStringLiteral("N1"));
     m_windowOfItem.insert(N1, QStringLiteral("TfrmDeleted"));
     N7->addSeparator()->setObjectName(QStringLiteral("N13"));
-    const auto webLink = [this](const QString& objectName, const QString& caption, const TextSetting& setting) {
+    const auto webLink = [this](const QString& objectName, const QString& caption,
+                                const TextSetting& setting) {
         const QString address = ReadSetting(setting).trimmed();
         QAction* item = N7->addAction(caption, this, [address] { OpenWithShell(address); });
         item->setObjectName(objectName);
@@ -109,12 +110,12 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
     N6 = mm1->addAction(QStringLiteral("计算器"), this, &TfrmMain::StartCalculator);
     N6->setObjectName(QStringLiteral("N6"));
 
-    m_windowOfTag = {{1, QStringLiteral("TfrmUser")},       {2, QStringLiteral("TfrmEditPassword")},
-                     {3, QStringLiteral("TfrmTranslate")},  {4, QStringLiteral("TfrmLogo")},
-                     {5, QStringLiteral("TfrmQRCode")},     {6, QStringLiteral("TfrmReceiptNo")},
+    m_windowOfTag = {{1, QStringLiteral("TfrmUser")},        {2, QStringLiteral("TfrmEditPassword")},
+                     {3, QStringLiteral("TfrmTranslate")},   {4, QStringLiteral("TfrmLogo")},
+                     {5, QStringLiteral("TfrmQRCode")},      {6, QStringLiteral("TfrmReceiptNo")},
                      {11, QStringLiteral("TfrmAccountant")}, {12, QStringLiteral("TfrmPayee")},
-                     {13, QStringLiteral("TfrmPaytype")},   {14, QStringLiteral("TfrmTerm")},
-                     {15, QStringLiteral("TfrmGrade")},     {16, QStringLiteral("TfrmStudent")},
+                     {13, QStringLiteral("TfrmPaytype")},    {14, QStringLiteral("TfrmTerm")},
+                     {15, QStringLiteral("TfrmGrade")},      {16, QStringLiteral("TfrmStudent")},
                      {17, QStringLiteral("TfrmStat")}};
     for (auto it = m_windowOfTag.cbegin(); it != m_windowOfTag.cend(); ++it) {
         for (QAction* item : mm1->actions()) {
@@ -140,7 +141,8 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
                      CurrentUser().Power + QStringLiteral(" ]"));
     pnlAddress->setText(QStringLiteral("本机 IP: ") + LocalAddress());
     pnlDatabase->setText(QStringLiteral("数据库: 单机版"));
-    pnlFolder->setText(QStringLiteral("程序目录: ") + QDir::toNativeSeparators(AppEnvironment::ProgramFolder()));
+    pnlFolder->setText(QStringLiteral("程序目录: ") +
+                       QDir::toNativeSeparators(AppEnvironment::ProgramFolder()));
     StatusBar1->installEventFilter(this);
     for (QLabel* panel : {pnlUser, pnlAddress, pnlDatabase, pnlFolder})
         panel->installEventFilter(this);
@@ -231,12 +233,14 @@ void TfrmMain::OpenHelp() {
 }
 
 void TfrmMain::StartCalculator() {
-    for (const char* program : {"gnome-calculator", "kcalc", "galculator", "mate-calc", "qalculate-gtk", "qalculate"}) {
+    for (const char* program :
+         {"gnome-calculator", "kcalc", "galculator", "mate-calc", "qalculate-gtk", "qalculate"}) {
         const QString path = QStandardPaths::findExecutable(QString::fromLatin1(program));
         if (!path.isEmpty() && UiPrompt::Current().StartProgram(path, {}))
             return;
     }
-    ShowTip(QStringLiteral("没有找到计算器程序。\n可以安装 gnome-calculator、kcalc 或 galculator 等计算器。"));
+    ShowTip(
+        QStringLiteral("没有找到计算器程序。\n可以安装 gnome-calculator、kcalc 或 galculator 等计算器。"));
 }
 
 QString TfrmMain::LocalAddress() {

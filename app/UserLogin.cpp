@@ -13,8 +13,10 @@ UserLogin::Outcome UserLogin::LogIn(const QString& typedName, const QString& typ
     user.Password.clear();
     user.Status = kStatusValid;
     ResultSet rows;
-    if (!GetQuery(rows, QStringLiteral(" select *       \n from  tb_User  \n where Realname = ?\n and   Status  = ?\n"),
-                  {user.Realname, user.Status}))
+    if (!GetQuery(
+            rows,
+            QStringLiteral(" select *       \n from  tb_User  \n where Realname = ?\n and   Status  = ?\n"),
+            {user.Realname, user.Status}))
         return Outcome::Refused;
     const QString password = typedPassword.trimmed();
     for (rows.First(); !rows.Eof(); rows.Next()) {
@@ -31,7 +33,8 @@ UserLogin::Outcome UserLogin::LogIn(const QString& typedName, const QString& typ
 QStringList UserLogin::ValidUserNames() {
     QStringList names;
     ResultSet rows;
-    if (!GetQuery(rows, QStringLiteral(" select *       \n from   tb_User \n where  Status = ?\n"), {kStatusValid}))
+    if (!GetQuery(rows, QStringLiteral(" select *       \n from   tb_User \n where  Status = ?\n"),
+                  {kStatusValid}))
         return names;
     for (rows.First(); !rows.Eof(); rows.Next())
         names << rows.AsString(QStringLiteral("Realname"));

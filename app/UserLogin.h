@@ -7,9 +7,9 @@
 namespace UserLogin {
 
 enum class Outcome {
-    LoggedIn,     // CurrentUser is filled
-    NoDatabase,   // the database cannot be opened
-    Refused,      // unknown name, wrong password or a disabled account (one answer for all three)
+    LoggedIn,   // CurrentUser is filled
+    NoDatabase, // the database cannot be opened
+    Refused,    // unknown name, wrong password or a disabled account (one answer for all three)
 };
 
 // Checks the typed name and password (both trimmed) against the valid users' stored password hashes and,

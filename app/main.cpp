@@ -1,10 +1,10 @@
+#include "app/LoginFrm.h"
+#include "app/MainFrm.h"
 #include "db/DatabaseSession.h"
 #include "db/DatabaseSetup.h"
 #include "db/SqlConnection.h"
 #include "helpers/ADOHelper.h"
 #include "helpers/AppEnvironment.h"
-#include "app/LoginFrm.h"
-#include "app/MainFrm.h"
 #include "widgets/WidgetPrompt.h"
 
 #include <QApplication>

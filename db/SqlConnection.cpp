@@ -70,9 +70,10 @@ int ConsoleAuthorizer(void*, int action, const char* first, const char* second, 
     case SQLITE_DETACH:
         return SQLITE_DENY;
     case SQLITE_PRAGMA:
-        if (named(first, {"key", "rekey", "hexkey", "hexrekey", "kdf_iter", "cipher", "cipher_page_size",
-                          "cipher_use_hmac", "cipher_migrate", "cipher_default_kdf_iter", "cipher_default_page_size",
-                          "cipher_default_use_hmac", "cipher_hmac_pgno", "cipher_hmac_salt_mask", "fast_kdf_iter"}))
+        if (named(first,
+                  {"key", "rekey", "hexkey", "hexrekey", "kdf_iter", "cipher", "cipher_page_size",
+                   "cipher_use_hmac", "cipher_migrate", "cipher_default_kdf_iter", "cipher_default_page_size",
+                   "cipher_default_use_hmac", "cipher_hmac_pgno", "cipher_hmac_salt_mask", "fast_kdf_iter"}))
             return SQLITE_DENY;
         return SQLITE_OK;
     case SQLITE_FUNCTION:
@@ -347,6 +348,10 @@ bool SqlConnection::Run(const QString& sql, const SqlParams& params, const QVari
 void SqlConnection::SetConsoleGuard(bool on) {
     if (m_db)
         sqlite3_set_authorizer(m_db, on ? ConsoleAuthorizer : nullptr, nullptr);
+}
+
+bool SqlConnection::InTransaction() const {
+    return m_db && sqlite3_get_autocommit(m_db) == 0;
 }
 
 qint64 SqlConnection::LastInsertRowId() const {

@@ -56,7 +56,8 @@ public:
     // Runs sql and fetches the rows of its (last) result whole into result.
     bool Query(const QString& sql, const SqlParams& params, ResultSet* result, SqlError* error);
     // The same, also counting the rows the statements changed.
-    bool Query(const QString& sql, const SqlParams& params, ResultSet* result, qint64* changes, SqlError* error);
+    bool Query(const QString& sql, const SqlParams& params, ResultSet* result, qint64* changes,
+               SqlError* error);
     // The first column of the first row as text, empty when there is none (PRAGMA answers and the like).
     QString QueryValue(const QString& sql, SqlError* error = nullptr);
 
@@ -66,6 +67,8 @@ public:
     // extensions or export the database (sqlcipher_export): what a typed statement must not do behind the
     // program's back. Such a statement fails with "not authorized".
     void SetConsoleGuard(bool on);
+    // True while a transaction begun by a statement is still open.
+    bool InTransaction() const;
     sqlite3* Handle() const { return m_db; }
 
     // The version that "PRAGMA cipher_version" answers on a fresh in-memory connection; empty when the

@@ -74,6 +74,16 @@ bool ExecConsoleSQL(const QString& sql, ResultSet* rows, qint64* changes) {
     connection->SetConsoleGuard(true);
     const bool ok = connection->Query(sql, {}, rows ? rows : &local, changes, &error);
     connection->SetConsoleGuard(false);
+    // The program shares this connection: a transaction left open here would swallow every later change and
+    // lose it when the program ends.
+    if (connection->InTransaction()) {
+        SqlError ignored;
+        qint64 none = 0;
+        connection->Execute(QStringLiteral("ROLLBACK"), {}, &none, &ignored);
+        ShowTip(QStringLiteral("语句开始的事务没有提交（COMMIT），已经撤销。"));
+        if (changes)
+            *changes = 0;
+    }
     if (!ok) {
         ShowMethodError(QStringLiteral("ExecSQL"), error.message);
         return false;

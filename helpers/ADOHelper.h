@@ -31,7 +31,9 @@ bool ExecSQLWithBlob(const QString& sql, const QString& paramName, const QByteAr
 
 // Runs statements typed into the developer console: like ExecSQL (errors reported as "ExecSQL"), but
 // statements that would attach files, touch the key or cipher, load extensions or export the database are
-// refused. rows receives the rows of the last statement that returns any; changes the rows changed.
+// refused. rows receives the rows of the last statement that returns any; changes the rows changed. A
+// transaction the statements begin and do not end is rolled back (and the user told), so that it cannot
+// hold the program's later changes.
 bool ExecConsoleSQL(const QString& sql, ResultSet* rows, qint64* changes);
 
 // Puts the key on the database file (the caller has set the cipher-key flag to "no key" first) or takes it

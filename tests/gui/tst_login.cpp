@@ -23,7 +23,8 @@
 
 namespace {
 
-const QString kRefused = QStringLiteral("登录失败，可能存在以下原因：\n\n1、用户名或密码错误；\n2、帐号失效。");
+const QString kRefused =
+    QStringLiteral("登录失败，可能存在以下原因：\n\n1、用户名或密码错误；\n2、帐号失效。");
 
 void AddUser(const QString& name, const QString& password, const QString& power, const QString& status) {
     QVERIFY(ExecSQL("insert into tb_User ([RealName], [Password], [Power], [Status]) values (?, ?, ?, ?)",
@@ -93,10 +94,14 @@ private slots:
     void refusalsLookAlike_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("password");
-        QTest::newRow("wrong password") << "王会计" << "mima";
-        QTest::newRow("disabled account") << "李老师" << "abc";
-        QTest::newRow("unknown name") << "张三" << "";
-        QTest::newRow("quote in the name") << "王会计' or '1'='1" << "";
+        QTest::newRow("wrong password") << "王会计"
+                                        << "mima";
+        QTest::newRow("disabled account") << "李老师"
+                                          << "abc";
+        QTest::newRow("unknown name") << "张三"
+                                      << "";
+        QTest::newRow("quote in the name") << "王会计' or '1'='1"
+                                           << "";
     }
     void refusalsLookAlike() {
         QFETCH(QString, name);
@@ -151,7 +156,8 @@ private slots:
         const QString text = QString::fromUtf8(launcher.readAll());
         QVERIFY(text.startsWith("[Desktop Entry]\n"));
         QVERIFY(text.contains("\nName=晓舟收费宝\n"));
-        QVERIFY(text.contains(QStringLiteral("\nExec=\"%1\"\n").arg(QCoreApplication::applicationFilePath())));
+        QVERIFY(
+            text.contains(QStringLiteral("\nExec=\"%1\"\n").arg(QCoreApplication::applicationFilePath())));
         QVERIFY(text.contains(QStringLiteral("\nPath=%1\n").arg(m_db->Path())));
         QVERIFY(text.contains(QStringLiteral("\nIcon=%1receiptdesk.png\n").arg(m_db->Path())));
         QVERIFY(launcher.permissions() & QFileDevice::ExeOwner);
