@@ -1,0 +1,54 @@
+#pragma once
+
+#include "receipts/ReceiptMain.h"
+
+#include <QList>
+#include <QString>
+
+// The columns of a receipt row and how each stored form of an amount is derived from what the clerk typed.
+
+// True when text (trimmed first when trim) is an integer or, when allowDecimals, a decimal number written
+// with "." (an optional leading "-", digits, at most one "."; "12.", ".5" and "-0.5" are numbers; "", "-",
+// ".", "1e5", "1,000" and "1-" are not).
+bool IsNumber(const QString& text, bool allowDecimals = true, bool trim = true);
+
+// A number in the shortest general decimal form (up to 15 significant digits, no grouping, no trailing
+// zeros, "." as point): 1500.5, 1500, 0, -100.25. Used by the editor's computed boxes.
+QString GeneralNumberText(double value);
+
+// The canonical stored text of an amount box: its number with exactly nine decimals ("1200.500000000"); an
+// empty or unreadable text counts as 0.
+QString CanonicalAmountText(const QString& boxText);
+
+// The five amounts of a receipt besides its eight items.
+enum class ReceiptAmount { Total, Discount, Actual, Prepay, Unpay };
+QString AmountName(ReceiptAmount amount); // "Total", "Discount", ...
+
+// Item n (1 to 8) from the text of its box: ItemN (canonical text) and ItemN_8 … ItemN_1 (digit columns:
+// MoneyDigitAt of the canonical text at p = k + 7). An unreadable text is stored as 0.
+void DeriveItem(TReceiptMain& receipt, int n, const QString& boxText);
+// An amount from the text of its box: X (canonical), X12 … X1 (digit columns), XBig (MoneyToCapital),
+// XBigTmp (MoneyToCapitalDigits) and XBig8 … XBig1 (cut from XBigTmp by position from the right), in that
+// order. A box whose text is not a number stops the derivation: false, and error names the box
+// ("应收金额格式不正确" and so on); the record is then left as it was for this amount.
+bool DeriveAmount(TReceiptMain& receipt, ReceiptAmount amount, const QString& boxText, QString* error = nullptr);
+
+// A field of the record by its name (as in the table: "ReceiptNO" and "ReceiptNo" both name ReceiptNo);
+// nullptr for a name the record does not have.
+QString* ReceiptField(TReceiptMain& receipt, const QString& name);
+const QString* ReceiptField(const TReceiptMain& receipt, const QString& name);
+QString* StudentField(TStudent& student, const QString& name);
+
+// One column of tb_ReceiptMain as the program writes it.
+struct ReceiptColumn {
+    QString name;        // the table's column name
+    bool fromStudent;    // the value comes from the current pupil, not the current receipt
+    bool amount;         // an amount, written as a number
+};
+// The 205 columns of a new row, in the table's order: Selected … Creator, the eight items with their digit
+// columns, the five amounts with their digit and capital columns, PrintCount, StatusEditCount,
+// DataEditCount.
+const QList<ReceiptColumn>& InsertColumns();
+// The columns a modification writes: the insert's columns without Selected, Status, ReceiptNO, Creator,
+// PrintCount, StatusEditCount and DataEditCount (those stay as stored; DataEditCount is raised by one).
+const QList<ReceiptColumn>& UpdateColumns();
