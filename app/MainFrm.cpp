@@ -6,6 +6,7 @@
 #include "helpers/BaseHelper.h"
 #include "helpers/SettingKeys.h"
 #include "helpers/UiPrompt.h"
+#include "receipts/EditFrm.h"
 
 #include <QApplication>
 #include <QDir>
@@ -147,7 +148,23 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
     for (QLabel* panel : {pnlUser, pnlAddress, pnlDatabase, pnlFolder})
         panel->installEventFilter(this);
 
+    // 2. The receipt editor, made once and kept in its tab.
+    m_edit = new TfrmEdit;
+    SetTabPage(TabSheetEdit, m_edit);
+    ConnectEditor();
+
     PageControl1->setCurrentWidget(TabSheetList);
+}
+
+void TfrmMain::ConnectEditor() {
+    m_edit->hooks.modeChanged = [this](bool modifying) {
+        PageControl1->setCurrentIndex(modifying ? 1 : 0);
+        PageControl1->setTabText(1, modifying ? QStringLiteral("修改单据") : QStringLiteral("新增单据"));
+        mniReceiptNO->setEnabled(!modifying && m_windows.IsRegistered(QStringLiteral("TfrmReceiptNo")));
+    };
+    m_edit->hooks.showEditorTab = [this] { PageControl1->setCurrentIndex(1); };
+    m_edit->hooks.openNumbering = [this] { MenuItemClick(6); };
+    m_edit->hooks.openUserManager = [this] { MenuItemClick(1); };
 }
 
 QAction* TfrmMain::AddWindowItem(QMenuBar* bar, const QString& objectName, const QString& caption, int tag) {
@@ -160,6 +177,9 @@ QAction* TfrmMain::AddWindowItem(QMenuBar* bar, const QString& objectName, const
 void TfrmMain::UpdateMenuAvailability() {
     for (auto it = m_windowOfItem.cbegin(); it != m_windowOfItem.cend(); ++it)
         it.key()->setEnabled(m_windows.IsRegistered(it.value()));
+    // The numbering cannot change while a stored receipt is being modified.
+    if (m_edit && m_edit->IsModifying())
+        mniReceiptNO->setEnabled(false);
     N21->setEnabled(bool(m_editTemplate));
     N23->setEnabled(bool(m_refreshTemplates));
 }

@@ -7,6 +7,7 @@
 #include <functional>
 
 class QAction;
+class TfrmEdit;
 class QLabel;
 class QMenu;
 class QTabWidget;
@@ -58,6 +59,8 @@ public:
     QLabel* pnlFolder = nullptr;
 
     WindowRegistry& Windows() { return m_windows; }
+    // The receipt editor in the tab "新增单据".
+    TfrmEdit* Editor() const { return m_edit; }
     // Puts a window into a tab, borderless and filling it.
     void SetTabPage(QWidget* tab, QWidget* page);
     // Handlers of the template commands (edit: tag 8, refresh: tag 9); the items stay disabled until set.
@@ -82,7 +85,10 @@ private:
     void OpenHelp();
     void StartCalculator();
 
+    void ConnectEditor();
+
     WindowRegistry m_windows;
+    TfrmEdit* m_edit = nullptr;
     QHash<int, QString> m_windowOfTag;
     QHash<QAction*, QString> m_windowOfItem;
     std::function<void()> m_editTemplate;

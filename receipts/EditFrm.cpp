@@ -1,1 +1,897 @@
-// placeholder
+#include "receipts/EditFrm.h"
+
+#include "app/CurrentUser.h"
+#include "helpers/ADOHelper.h"
+#include "helpers/AppEnvironment.h"
+#include "helpers/BaseHelper.h"
+#include "helpers/DateFormats.h"
+#include "helpers/MyHelper.h"
+#include "helpers/SettingKeys.h"
+#include "receipts/ReceiptMain.h"
+#include "receipts/ReceiptNumbering.h"
+#include "receipts/ReceiptRecord.h"
+#include "receipts/ReceiptStore.h"
+#include "reference/StudentRecords.h"
+#include "widgets/CheckComboBox.h"
+#include "widgets/LookupComboBox.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDateEdit>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTabWidget>
+#include <QTimeEdit>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+const char* const kItemNames[8] = {"保教费", "伙食费", "住宿费",     "校车接送费",
+                                   "园服费", "资料费", "生活用品费", "保险费"};
+// The place heads of the digit boxes; the first "十" stands for 十万.
+const char* const kPlaces[8] = {"十", "万", "千", "百", "十", "元", "角", "分"};
+const QString kEditHint = QStringLiteral("双击修改");
+const QString kComputedHint = QStringLiteral("自动计算，不能修改");
+
+// Sets a box's text only when it differs, so that setting a box to what it holds raises no change.
+void SetTextIfChanged(QLineEdit* box, const QString& text) {
+    if (box->text() != text)
+        box->setText(text);
+}
+
+double NumberOf(const QString& text) {
+    return text.trimmed().toDouble();
+}
+
+QLabel* Caption(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return label;
+}
+
+QLabel* EditableText(const QString& objectName, const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(objectName);
+    label->setToolTip(kEditHint);
+    return label;
+}
+
+void MarkBox(QLineEdit* box, bool valid) {
+    QPalette palette = box->palette();
+    palette.setColor(QPalette::Base, valid ? QColor(Qt::white) : QColor(255, 150, 150));
+    box->setPalette(palette);
+}
+
+} // namespace
+
+TfrmEdit::TfrmEdit(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("frmEdit"));
+    BuildScreen();
+    tmrClock = new QTimer(this);
+    tmrClock->setInterval(1000);
+    connect(tmrClock, &QTimer::timeout, this, &TfrmEdit::ClockTick);
+}
+
+TfrmEdit::~TfrmEdit() = default;
+
+void TfrmEdit::BuildScreen() {
+    // Top button bar.
+    btnCancel = new QPushButton(QStringLiteral("取消"), this);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    btnEdit = new QPushButton(QStringLiteral("修改"), this);
+    btnEdit->setObjectName(QStringLiteral("btnEdit"));
+    btnSave = new QPushButton(QStringLiteral("仅保存"), this);
+    btnSave->setObjectName(QStringLiteral("btnSave"));
+    btnSave_Preview = new QPushButton(QStringLiteral("保存并预览"), this);
+    btnSave_Preview->setObjectName(QStringLiteral("btnSave_Preview"));
+    btnSave_Print = new QPushButton(QStringLiteral("保存并打印"), this);
+    btnSave_Print->setObjectName(QStringLiteral("btnSave_Print"));
+    btnCancel->setEnabled(false);
+    btnEdit->setEnabled(false);
+    for (QPushButton* b : {btnCancel, btnEdit, btnSave, btnSave_Preview, btnSave_Print}) {
+        b->setMinimumWidth(96);
+        b->setAutoDefault(false);
+    }
+    auto* bar = new QHBoxLayout;
+    bar->addStretch();
+    for (QPushButton* b : {btnCancel, btnEdit, btnSave, btnSave_Preview, btnSave_Print})
+        bar->addWidget(b);
+    bar->addStretch();
+    connect(btnCancel, &QPushButton::clicked, this, &TfrmEdit::btnCancelClick);
+    connect(btnEdit, &QPushButton::clicked, this, &TfrmEdit::btnEditClick);
+    connect(btnSave, &QPushButton::clicked, this, &TfrmEdit::btnSaveClick);
+    connect(btnSave_Preview, &QPushButton::clicked, this, &TfrmEdit::btnSave_PreviewClick);
+    connect(btnSave_Print, &QPushButton::clicked, this, &TfrmEdit::btnSave_PrintClick);
+
+    // The sheet: white like the paper form, centred in the tab.
+    auto* sheet = new QFrame;
+    sheet->setObjectName(QStringLiteral("pnlSheet"));
+    sheet->setFrameShape(QFrame::Box);
+    sheet->setAutoFillBackground(true);
+    QPalette paper = sheet->palette();
+    paper.setColor(QPalette::Window, Qt::white);
+    sheet->setPalette(paper);
+    sheet->setFixedWidth(900);
+    auto* page = new QVBoxLayout(sheet);
+    page->setContentsMargins(24, 12, 24, 16);
+    page->setSpacing(8);
+
+    lblLabel =
+        EditableText(QStringLiteral("lblLabel"), QStringLiteral("①存根(白) ②客户(红) ③财务(黄)"), sheet);
+    lblLabel->setAlignment(Qt::AlignRight);
+    page->addWidget(lblLabel);
+
+    auto* title = new QHBoxLayout;
+    lblTitle = EditableText(QStringLiteral("lblTitle"), QStringLiteral("晓舟幼儿园专用收据"), sheet);
+    QFont titleFont = lblTitle->font();
+    titleFont.setPointSize(titleFont.pointSize() + 10);
+    titleFont.setBold(true);
+    lblTitle->setFont(titleFont);
+    lblTitle->setAlignment(Qt::AlignCenter);
+    lblReceiptNo = EditableText(QStringLiteral("lblReceiptNo"), QStringLiteral("201801010001"), sheet);
+    QFont numberFont = lblReceiptNo->font();
+    numberFont.setPointSize(numberFont.pointSize() + 3);
+    numberFont.setBold(true);
+    lblReceiptNo->setFont(numberFont);
+    QPalette red = lblReceiptNo->palette();
+    red.setColor(QPalette::WindowText, QColor(200, 0, 0));
+    lblReceiptNo->setPalette(red);
+    cbbStatus = new QComboBox(sheet);
+    cbbStatus->setObjectName(QStringLiteral("cbbStatus"));
+    cbbStatus->setMinimumWidth(90);
+    title->addSpacing(160);
+    title->addWidget(lblTitle, 1);
+    auto* number = new QVBoxLayout;
+    auto* numberRow = new QHBoxLayout;
+    numberRow->addWidget(new QLabel(QStringLiteral("No."), sheet));
+    numberRow->addWidget(lblReceiptNo);
+    number->addLayout(numberRow);
+    number->addWidget(cbbStatus);
+    title->addLayout(number);
+    page->addLayout(title);
+
+    // Pupil and receipt data, in two inner tabs.
+    tabInfo = new QTabWidget(sheet);
+    tabInfo->setObjectName(QStringLiteral("tabInfo"));
+    auto* info = new QWidget;
+    auto* infoGrid = new QGridLayout(info);
+    cbbGrade = new QComboBox(info);
+    cbbGrade->setObjectName(QStringLiteral("cbbGrade"));
+    cbbGrade->setToolTip(QStringLiteral("根据班级显示右边的姓名列表"));
+    cbbStudentName = new LookupComboBox(info);
+    cbbStudentName->setObjectName(QStringLiteral("cbbStudentName"));
+    cbbTerm = new QComboBox(info);
+    cbbTerm->setObjectName(QStringLiteral("cbbTerm"));
+    cbbTerm->setEditable(true);
+    cbbTerm->setEditText(QStringLiteral("春季"));
+    dtpInDate = new QDateEdit(info);
+    dtpInDate->setObjectName(QStringLiteral("dtpInDate"));
+    chkEnabledChargeDateBegin = new QCheckBox(QStringLiteral("收费起"), info);
+    chkEnabledChargeDateBegin->setObjectName(QStringLiteral("chkEnabledChargeDateBegin"));
+    dtpChargeBegin = new QDateEdit(info);
+    dtpChargeBegin->setObjectName(QStringLiteral("dtpChargeBegin"));
+    chkEnabledChargeDateEnd = new QCheckBox(QStringLiteral("收费止"), info);
+    chkEnabledChargeDateEnd->setObjectName(QStringLiteral("chkEnabledChargeDateEnd"));
+    dtpChargeEnd = new QDateEdit(info);
+    dtpChargeEnd->setObjectName(QStringLiteral("dtpChargeEnd"));
+    const QString dateHint =
+        QStringLiteral("勾选：表示可修改日期，不自动更新日期\n不勾选：表示不可修改日期，自动更新日期");
+    chkCanEditDate = new QCheckBox(QStringLiteral("制单日期"), info);
+    chkCanEditDate->setObjectName(QStringLiteral("chkCanEditDate"));
+    chkCanEditDate->setToolTip(dateHint);
+    dtpReceiptDate_Date = new QDateEdit(info);
+    dtpReceiptDate_Date->setObjectName(QStringLiteral("dtpReceiptDate_Date"));
+    chkCanEditTime = new QCheckBox(QStringLiteral("制单时间"), info);
+    chkCanEditTime->setObjectName(QStringLiteral("chkCanEditTime"));
+    chkCanEditTime->setToolTip(dateHint);
+    dtpReceiptDate_Time = new QTimeEdit(info);
+    dtpReceiptDate_Time->setObjectName(QStringLiteral("dtpReceiptDate_Time"));
+    dtpReceiptDate_Time->setDisplayFormat(kTimeFormat);
+    for (QDateEdit* d : {dtpInDate, dtpChargeBegin, dtpChargeEnd, dtpReceiptDate_Date}) {
+        d->setDisplayFormat(kDateFormat);
+        d->setCalendarPopup(true);
+    }
+    lblStudentName = Caption(QStringLiteral("姓名"), info);
+    infoGrid->addWidget(Caption(QStringLiteral("班级"), info), 0, 0);
+    infoGrid->addWidget(cbbGrade, 0, 1);
+    infoGrid->addWidget(lblStudentName, 0, 2);
+    infoGrid->addWidget(cbbStudentName, 0, 3);
+    infoGrid->addWidget(Caption(QStringLiteral("学期"), info), 0, 4);
+    infoGrid->addWidget(cbbTerm, 0, 5);
+    infoGrid->addWidget(Caption(QStringLiteral("入园日期"), info), 0, 6);
+    infoGrid->addWidget(dtpInDate, 0, 7);
+    infoGrid->addWidget(chkEnabledChargeDateBegin, 1, 0, Qt::AlignRight);
+    infoGrid->addWidget(dtpChargeBegin, 1, 1);
+    infoGrid->addWidget(chkEnabledChargeDateEnd, 1, 2, Qt::AlignRight);
+    infoGrid->addWidget(dtpChargeEnd, 1, 3);
+    infoGrid->addWidget(chkCanEditDate, 1, 4, Qt::AlignRight);
+    infoGrid->addWidget(dtpReceiptDate_Date, 1, 5);
+    infoGrid->addWidget(chkCanEditTime, 1, 6, Qt::AlignRight);
+    infoGrid->addWidget(dtpReceiptDate_Time, 1, 7);
+    for (int c : {1, 3, 5, 7})
+        infoGrid->setColumnStretch(c, 1);
+    tabInfo->addTab(info, QStringLiteral("收据信息"));
+
+    auto* contact = new QWidget;
+    auto* contactGrid = new QGridLayout(contact);
+    edtFatherPhone = new QLineEdit(contact);
+    edtFatherPhone->setObjectName(QStringLiteral("edtFatherPhone"));
+    edtMotherPhone = new QLineEdit(contact);
+    edtMotherPhone->setObjectName(QStringLiteral("edtMotherPhone"));
+    edtQQ = new QLineEdit(contact);
+    edtQQ->setObjectName(QStringLiteral("edtQQ"));
+    edtWeixin = new QLineEdit(contact);
+    edtWeixin->setObjectName(QStringLiteral("edtWeixin"));
+    edtAddress = new QLineEdit(contact);
+    edtAddress->setObjectName(QStringLiteral("edtAddress"));
+    cbbSex = new QComboBox(contact);
+    cbbSex->setObjectName(QStringLiteral("cbbSex"));
+    cbbSex->setEditable(true);
+    cbbSex->addItems({QStringLiteral("男"), QStringLiteral("女")});
+    contactGrid->addWidget(Caption(QStringLiteral("父亲电话"), contact), 0, 0);
+    contactGrid->addWidget(edtFatherPhone, 0, 1);
+    contactGrid->addWidget(Caption(QStringLiteral("母亲电话"), contact), 0, 2);
+    contactGrid->addWidget(edtMotherPhone, 0, 3);
+    contactGrid->addWidget(Caption(QStringLiteral("性别"), contact), 0, 4);
+    contactGrid->addWidget(cbbSex, 0, 5);
+    contactGrid->addWidget(Caption(QStringLiteral("QQ"), contact), 1, 0);
+    contactGrid->addWidget(edtQQ, 1, 1);
+    contactGrid->addWidget(Caption(QStringLiteral("微信"), contact), 1, 2);
+    contactGrid->addWidget(edtWeixin, 1, 3);
+    contactGrid->addWidget(Caption(QStringLiteral("住址"), contact), 2, 0);
+    contactGrid->addWidget(edtAddress, 2, 1, 1, 5);
+    tabInfo->addTab(contact, QStringLiteral("联系信息"));
+    page->addWidget(tabInfo);
+
+    // The fee items, each with one box per decimal place.
+    auto* items = new QFrame(sheet);
+    items->setObjectName(QStringLiteral("pnlItems"));
+    items->setFrameShape(QFrame::Box);
+    auto* grid = new QGridLayout(items);
+    grid->setHorizontalSpacing(0);
+    grid->setVerticalSpacing(0);
+    auto cell = [](QLabel* label) {
+        label->setFrameShape(QFrame::Box);
+        label->setAlignment(Qt::AlignCenter);
+        label->setMinimumHeight(30);
+        return label;
+    };
+    grid->addWidget(cell(new QLabel(QStringLiteral("收费项目"), items)), 0, 0);
+    grid->addWidget(cell(new QLabel(QStringLiteral("金  额"), items)), 0, 1, 1, 2);
+    for (int p = 0; p < 8; ++p)
+        grid->addWidget(cell(new QLabel(QString::fromUtf8(kPlaces[p]), items)), 0, 3 + p);
+    QFont digitFont(QStringLiteral("DejaVu Sans Mono"));
+    digitFont.setPointSize(font().pointSize() + 2);
+    for (int n = 0; n < 8; ++n) {
+        pnlItem[n] = cell(new QLabel(QString::fromUtf8(kItemNames[n]), items));
+        pnlItem[n]->setObjectName(QStringLiteral("pnlItem%1").arg(n + 1));
+        pnlItem[n]->setToolTip(QStringLiteral("双击修改文字"));
+        pnlItem[n]->setMinimumWidth(150);
+        edtItem[n] = new QLineEdit(items);
+        edtItem[n]->setObjectName(QStringLiteral("edtItem%1").arg(n + 1));
+        edtItem[n]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        edtItem[n]->setMinimumWidth(180);
+        edtItem[n]->installEventFilter(this);
+        btnClearItem[n] = new QToolButton(items);
+        btnClearItem[n]->setObjectName(QStringLiteral("btnClearItem%1").arg(n + 1));
+        btnClearItem[n]->setText(QStringLiteral("×"));
+        btnClearItem[n]->setToolTip(QStringLiteral("清空"));
+        btnClearItem[n]->setFocusPolicy(Qt::NoFocus);
+        grid->addWidget(pnlItem[n], n + 1, 0);
+        grid->addWidget(edtItem[n], n + 1, 1);
+        grid->addWidget(btnClearItem[n], n + 1, 2);
+        for (int p = 0; p < 8; ++p) {
+            lblDigit[n][p] = cell(new QLabel(items));
+            lblDigit[n][p]->setObjectName(QStringLiteral("lblItem%1_%2").arg(n + 1).arg(8 - p));
+            lblDigit[n][p]->setFont(digitFont);
+            lblDigit[n][p]->setMinimumWidth(40);
+            grid->addWidget(lblDigit[n][p], n + 1, 3 + p);
+        }
+        pnlItem[n]->installEventFilter(this);
+        connect(edtItem[n], &QLineEdit::textChanged, this, [this, n] { ItemChange(n); });
+        connect(btnClearItem[n], &QToolButton::clicked, this, [this, n] { ClearItem(n); });
+    }
+    page->addWidget(items);
+
+    // Totals.
+    auto* totals = new QHBoxLayout;
+    auto amountBox = [&](const QString& objectName, const QString& caption, bool computed) {
+        auto* box = new QLineEdit(sheet);
+        box->setObjectName(objectName);
+        box->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        box->setReadOnly(computed);
+        if (computed)
+            box->setToolTip(kComputedHint);
+        else
+            box->installEventFilter(this);
+        totals->addWidget(new QLabel(caption, sheet));
+        totals->addWidget(box, 1);
+        return box;
+    };
+    edtTotal = amountBox(QStringLiteral("edtTotal"), QStringLiteral("应收"), true);
+    edtDiscount = amountBox(QStringLiteral("edtDiscount"), QStringLiteral("- 减免"), false);
+    edtActual = amountBox(QStringLiteral("edtActual"), QStringLiteral("= 实收"), true);
+    edtPrepay = amountBox(QStringLiteral("edtPrepay"), QStringLiteral("- 预付"), false);
+    edtUnpay = amountBox(QStringLiteral("edtUnpay"), QStringLiteral("= 未收"), true);
+    page->addLayout(totals);
+    connect(edtTotal, &QLineEdit::textChanged, this, &TfrmEdit::ComputeTotalMoney);
+    connect(edtDiscount, &QLineEdit::textChanged, this, &TfrmEdit::ComputeTotalMoney);
+    connect(edtPrepay, &QLineEdit::textChanged, this, &TfrmEdit::PrepayChange);
+
+    lblRemark = EditableText(QStringLiteral("lblRemark"),
+                             QStringLiteral("本收据是接受教学服务凭证，专人专用，请妥善保管。"), sheet);
+    page->addWidget(lblRemark);
+
+    // The signature line.
+    auto* signature = new QHBoxLayout;
+    lblPaytype = EditableText(QStringLiteral("lblPaytype"), QStringLiteral("收款方式"), sheet);
+    cbbPaytype = new CheckComboBox(sheet);
+    cbbPaytype->setObjectName(QStringLiteral("cbbPaytype"));
+    cbbPaytype->setMinimumWidth(150);
+    lblPayee = EditableText(QStringLiteral("lblPayee"), QStringLiteral("收款人"), sheet);
+    cbbPayee = new QComboBox(sheet);
+    cbbPayee->setObjectName(QStringLiteral("cbbPayee"));
+    cbbPayee->setEditable(true);
+    lblAccountant = EditableText(QStringLiteral("lblAccountant"), QStringLiteral("会计"), sheet);
+    cbbAccountant = new QComboBox(sheet);
+    cbbAccountant->setObjectName(QStringLiteral("cbbAccountant"));
+    cbbAccountant->setEditable(true);
+    lblCreator = EditableText(QStringLiteral("lblCreator"), QStringLiteral("制单人"), sheet);
+    lblCreatorName = new QLabel(QStringLiteral("超级管理员"), sheet);
+    lblCreatorName->setObjectName(QStringLiteral("lblCreatorName"));
+    lblCreatorName->setToolTip(QStringLiteral("此处信息等于登录用户名，双击修改用户名"));
+    lblSignet = EditableText(QStringLiteral("lblSignet"), QStringLiteral("收款单位盖章"), sheet);
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{lblPaytype, cbbPaytype, lblPayee, cbbPayee, lblAccountant,
+                                         cbbAccountant, lblCreator, lblCreatorName, lblSignet})
+        signature->addWidget(w);
+    signature->insertSpacing(2, 12);
+    signature->insertSpacing(5, 12);
+    signature->insertSpacing(8, 12);
+    signature->insertSpacing(11, 12);
+    page->addLayout(signature);
+
+    for (QLabel* label : {lblLabel, lblTitle, lblReceiptNo, lblRemark, lblPaytype, lblPayee, lblAccountant,
+                          lblCreator, lblSignet, lblCreatorName})
+        label->installEventFilter(this);
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("pnlScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    auto* holder = new QWidget;
+    auto* centre = new QHBoxLayout(holder);
+    centre->addStretch();
+    centre->addWidget(sheet, 0, Qt::AlignTop);
+    centre->addStretch();
+    scroll->setWidget(holder);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addLayout(bar);
+    layout->addWidget(scroll, 1);
+
+    // Remembered choices and the rules that tie boxes together.
+    connect(cbbTerm, &QComboBox::currentTextChanged, this, [this] { RememberBox(cbbTerm); });
+    connect(cbbSex, &QComboBox::currentTextChanged, this, [this] { RememberBox(cbbSex); });
+    connect(cbbAccountant, &QComboBox::currentTextChanged, this, [this] { RememberBox(cbbAccountant); });
+    connect(cbbPayee, &QComboBox::currentTextChanged, this, [this] { RememberBox(cbbPayee); });
+    connect(cbbPaytype, &CheckComboBox::checkedChanged, this,
+            [this] { WriteSetting(Setting::Paytype, cbbPaytype->CheckedText()); });
+    connect(cbbGrade, &QComboBox::activated, this, [this] { GradeChange(); });
+    connect(cbbStudentName, &LookupComboBox::aboutToShowPopup, this, &TfrmEdit::BindStudentList);
+    connect(cbbStudentName, &LookupComboBox::textChanged, this, &TfrmEdit::StudentChange);
+    connect(cbbStudentName, &LookupComboBox::currentRowChanged, this, &TfrmEdit::StudentChange);
+    connect(chkEnabledChargeDateBegin, &QCheckBox::clicked, this, &TfrmEdit::ChargeBoxClick);
+    connect(chkEnabledChargeDateEnd, &QCheckBox::clicked, this, &TfrmEdit::ChargeBoxClick);
+    connect(chkCanEditDate, &QCheckBox::clicked, this, &TfrmEdit::DateBoxClick);
+    connect(chkCanEditTime, &QCheckBox::clicked, this, &TfrmEdit::DateBoxClick);
+
+    pmClean = new QMenu(this);
+    pmClean->addAction(QStringLiteral("清空学生信息"), this, &TfrmEdit::CleanStudent);
+    pmClean->addSeparator();
+    pmClean->addAction(QStringLiteral("清空收费项目"), this, &TfrmEdit::CleanItems);
+    pmClean->addSeparator();
+    pmClean->addAction(QStringLiteral("清空全部信息"), this, [this] {
+        CleanStudent();
+        CleanItems();
+    });
+
+    // Tab order: the way a clerk fills in a receipt.
+    QWidget* order[] = {cbbGrade,    cbbStudentName, cbbTerm,    dtpInDate,  edtItem[0],    edtItem[1],
+                        edtItem[2],  edtItem[3],     edtItem[4], edtItem[5], edtItem[6],    edtItem[7],
+                        edtDiscount, edtPrepay,      cbbPaytype, cbbPayee,   cbbAccountant, btnSave_Print};
+    for (std::size_t i = 0; i + 1 < std::size(order); ++i)
+        setTabOrder(order[i], order[i + 1]);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Showing
+
+void TfrmEdit::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TfrmEdit::FormShow() {
+    BindStudentList();
+    BindComboBox(QStringLiteral("tb_Status"), cbbStatus);
+    BindComboBox(QStringLiteral("tb_Term"), cbbTerm);
+    BindComboBox(QStringLiteral("tb_Grade"), cbbGrade);
+    GradeChange();
+    BindComboBox(QStringLiteral("tb_Accountant"), cbbAccountant);
+    BindComboBox(cbbPaytype, QStringLiteral("tb_Paytype"), QStringLiteral("Name"));
+    BindComboBox(QStringLiteral("tb_Payee"), cbbPayee);
+    SetCheckComboBox(cbbPaytype, ReadSetting(Setting::Paytype));
+    const QDate today = AppEnvironment::Now().date();
+    dtpInDate->setDate(today);
+    dtpChargeBegin->setDate(today);
+    dtpChargeEnd->setDate(today);
+    SetReceiptNoText(NextReceiptNo());
+    lblCreatorName->setText(CurrentUser().Realname);
+    cbbTerm->setEditText(ReadSetting(Setting::Term));
+    cbbPayee->setEditText(ReadSetting(Setting::Payee));
+    cbbAccountant->setEditText(ReadSetting(Setting::Accountant));
+    const bool charged = ReadSetting(Setting::EnabledChargeDate);
+    chkEnabledChargeDateBegin->setChecked(charged);
+    chkEnabledChargeDateEnd->setChecked(charged);
+    dtpChargeBegin->setEnabled(charged);
+    dtpChargeEnd->setEnabled(charged);
+    const bool fixedDate = ReadSetting(Setting::CanEditDate);
+    chkCanEditDate->setChecked(fixedDate);
+    chkCanEditTime->setChecked(fixedDate);
+    if (fixedDate) {
+        tmrClock->stop();
+    } else {
+        ClockTick();
+        tmrClock->start();
+    }
+}
+
+void TfrmEdit::SetReceiptNoText(const QString& number) {
+    lblReceiptNo->setText(number);
+}
+
+void TfrmEdit::ShowNextReceiptNo() {
+    SetReceiptNoText(NextReceiptNo());
+}
+
+void TfrmEdit::BindStudentList() {
+    QString sql = QStringLiteral(" select * \n from tb_Student \n");
+    SqlParams params;
+    if (!cbbGrade->currentText().isEmpty()) {
+        sql += QStringLiteral(" where Grade = ?\n");
+        params << cbbGrade->currentText();
+    }
+    // Captions as the fields are captioned on screen.
+    const QStringList captions = {
+        lblStudentName->text(),     QStringLiteral("班级"),     QStringLiteral("性别"),
+        QStringLiteral("入园日期"), QStringLiteral("父亲电话"), QStringLiteral("母亲电话"),
+        QStringLiteral("微信"),     QStringLiteral("QQ"),       QStringLiteral("住址")};
+    BindLookupComboBox(
+        cbbStudentName, sql,
+        QStringLiteral("StudentName;Grade;Sex;InDate;FatherPhone;MotherPhone;Weixin;QQ;Address"), captions,
+        {100, 150, 100, 150, 150, 150, 150, 150, 400}, QStringLiteral("StudentName"), params);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Changes
+
+void TfrmEdit::GradeChange() {
+    ResultSet row;
+    const bool found = GetQuery(row, QStringLiteral(" select * \n from tb_Grade \n where  Name = ?\n"),
+                                {cbbGrade->currentText()}) &&
+                       row.RecordCount() > 0;
+    for (int n = 0; n < 8; ++n) {
+        const QString field = QStringLiteral("Price%1").arg(n + 1);
+        edtItem[n]->setText(found && !row.IsNull(field) ? GeneralNumberText(row.AsFloat(field)) : QString());
+    }
+    edtDiscount->setText(found && !row.IsNull(QStringLiteral("Discount"))
+                             ? GeneralNumberText(row.AsFloat(QStringLiteral("Discount")))
+                             : QString());
+}
+
+void TfrmEdit::StudentChange() {
+    if (m_loading)
+        return;
+    const int row = cbbStudentName->CurrentRow();
+    if (row < 0) {
+        cbbSex->setEditText(QString());
+        for (QLineEdit* box : {edtFatherPhone, edtMotherPhone, edtWeixin, edtQQ, edtAddress})
+            box->clear();
+        return;
+    }
+    cbbSex->setEditText(GetLookupColumnValue(cbbStudentName, 2));
+    const QDate inDate = ReadDate(GetLookupColumnValue(cbbStudentName, 3));
+    if (inDate.isValid())
+        dtpInDate->setDate(inDate);
+    edtFatherPhone->setText(GetLookupColumnValue(cbbStudentName, 4));
+    edtMotherPhone->setText(GetLookupColumnValue(cbbStudentName, 5));
+    edtWeixin->setText(GetLookupColumnValue(cbbStudentName, 6));
+    edtQQ->setText(GetLookupColumnValue(cbbStudentName, 7));
+    edtAddress->setText(GetLookupColumnValue(cbbStudentName, 8));
+}
+
+void TfrmEdit::ItemChange(int index) {
+    const QString text = edtItem[index]->text().trimmed();
+    if (text.isEmpty()) {
+        MarkBox(edtItem[index], true);
+        for (QLabel* digit : lblDigit[index])
+            digit->clear();
+        ComputeTotalMoney();
+        return;
+    }
+    if (!IsNumber(text)) {
+        MarkBox(edtItem[index], false);
+        return;
+    }
+    MarkBox(edtItem[index], true);
+    // The same digits the stored digit columns get: the nine-decimal text, 十万 at 15 down to 分 at 8.
+    const QString amount = CanonicalAmountText(text);
+    for (int p = 0; p < 8; ++p)
+        lblDigit[index][p]->setText(MoneyDigitAt(amount, 15 - p));
+    ComputeTotalMoney();
+}
+
+void TfrmEdit::ComputeTotalMoney() {
+    double sum = 0;
+    for (QLineEdit* item : edtItem) {
+        if (IsNumber(item->text()))
+            sum += NumberOf(item->text());
+    }
+    SetTextIfChanged(edtTotal, GeneralNumberText(sum));
+    if (IsNumber(edtDiscount->text()))
+        SetTextIfChanged(edtActual, GeneralNumberText(sum - NumberOf(edtDiscount->text())));
+    SetTextIfChanged(edtPrepay, edtActual->text());
+    if (IsNumber(edtActual->text()) && IsNumber(edtPrepay->text()))
+        SetTextIfChanged(edtUnpay,
+                         GeneralNumberText(NumberOf(edtActual->text()) - NumberOf(edtPrepay->text())));
+}
+
+void TfrmEdit::PrepayChange() {
+    if (IsNumber(edtActual->text()) && IsNumber(edtPrepay->text()))
+        SetTextIfChanged(edtUnpay,
+                         GeneralNumberText(NumberOf(edtActual->text()) - NumberOf(edtPrepay->text())));
+}
+
+void TfrmEdit::ClearItem(int index) {
+    edtItem[index]->clear();
+    IniWriteString(kMainSection, QStringLiteral("Item%1").arg(index + 1), QString());
+    for (QLabel* digit : lblDigit[index])
+        digit->clear();
+    ComputeTotalMoney();
+}
+
+void TfrmEdit::CleanItems() {
+    for (int n = 0; n < 8; ++n)
+        ClearItem(n);
+}
+
+void TfrmEdit::CleanStudent() {
+    cbbStudentName->SetText(QString());
+    for (QLineEdit* box : {edtFatherPhone, edtMotherPhone, edtWeixin, edtQQ, edtAddress})
+        box->clear();
+}
+
+void TfrmEdit::RememberBox(QComboBox* box) {
+    if (m_loading)
+        return;
+    // The key is the box's name without its "cbb".
+    const QString key = box->objectName().mid(3);
+    IniWriteString(kMainSection, key, box->currentText());
+}
+
+void TfrmEdit::ChargeBoxClick(bool checked) {
+    chkEnabledChargeDateBegin->setChecked(checked);
+    chkEnabledChargeDateEnd->setChecked(checked);
+    dtpChargeBegin->setEnabled(checked);
+    dtpChargeEnd->setEnabled(checked);
+    WriteSetting(Setting::EnabledChargeDate, checked);
+}
+
+void TfrmEdit::DateBoxClick(bool checked) {
+    chkCanEditDate->setChecked(checked);
+    chkCanEditTime->setChecked(checked);
+    if (checked) {
+        tmrClock->stop();
+    } else {
+        ClockTick();
+        tmrClock->start();
+    }
+    WriteSetting(Setting::CanEditDate, checked);
+}
+
+void TfrmEdit::ClockTick() {
+    // A stored receipt keeps the date and time the money was taken while it is being modified.
+    if (m_modifying || chkCanEditDate->isChecked())
+        return;
+    const QDateTime now = AppEnvironment::Now();
+    dtpReceiptDate_Date->setDate(now.date());
+    dtpReceiptDate_Time->setTime(now.time());
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Keys, clicks, double clicks
+
+bool TfrmEdit::eventFilter(QObject* watched, QEvent* event) {
+    auto* box = qobject_cast<QLineEdit*>(watched);
+    const bool isItem = box && std::find(edtItem.begin(), edtItem.end(), box) != edtItem.end();
+    if (box && event->type() == QEvent::KeyPress && isItem) {
+        // Amount keys: digits, one ".", one "-", backspace; editing and moving keys pass.
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const QString text = key->text();
+        if (text.isEmpty() || key->modifiers() & (Qt::ControlModifier | Qt::AltModifier) ||
+            key->key() == Qt::Key_Backspace || !text[0].isPrint())
+            return false;
+        const QChar c = text[0];
+        if (c.isDigit() && c.unicode() < 128)
+            return false;
+        if (c == QLatin1Char('.') && !box->text().contains(QLatin1Char('.')))
+            return false;
+        if (c == QLatin1Char('-') && !box->text().contains(QLatin1Char('-')))
+            return false;
+        return true;
+    }
+    if (box && event->type() == QEvent::MouseButtonRelease) {
+        // A click selects the whole amount, ready to be typed over.
+        if (!box->hasSelectedText())
+            QTimer::singleShot(0, box, &QLineEdit::selectAll);
+        return false;
+    }
+    auto* label = qobject_cast<QLabel*>(watched);
+    if (label && event->type() == QEvent::MouseButtonDblClick) {
+        if (label == lblReceiptNo) {
+            if (hooks.openNumbering && lblReceiptNo->isEnabled())
+                hooks.openNumbering();
+        } else if (label == lblCreatorName) {
+            CreatorClick();
+        } else {
+            EditTextOf(label);
+        }
+        return true;
+    }
+    if (label == lblCreatorName && event->type() == QEvent::MouseButtonRelease) {
+        CreatorClick();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TfrmEdit::EditTextOf(QLabel* element) {
+    // The field of a caption is the control's name without its "lbl" or "pnl".
+    const QString field = element->objectName().mid(3);
+    if (hooks.editText)
+        hooks.editText(field, element->text());
+}
+
+void TfrmEdit::CreatorClick() {
+    if (!IsSuperAdministrator()) {
+        ShowTip(QStringLiteral("只有超级管理员权限才能改用户名"));
+        return;
+    }
+    if (hooks.openUserManager)
+        hooks.openUserManager();
+}
+
+void TfrmEdit::contextMenuEvent(QContextMenuEvent* event) {
+    pmClean->popup(event->globalPos());
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Reading, saving, loading
+
+bool TfrmEdit::ReadReceiptMain() {
+    TReceiptMain& r = CurrentReceipt();
+    TStudent& s = CurrentStudent();
+    r.Selected = QStringLiteral("0");
+    r.Status = cbbStatus->currentText();
+    r.ReceiptNo = lblReceiptNo->text();
+    r.ReceiptDate =
+        DateText(dtpReceiptDate_Date->date()) + QLatin1Char(' ') + TimeText(dtpReceiptDate_Time->time());
+    if (chkEnabledChargeDateBegin->isChecked()) {
+        r.ChargeBegin = DateText(dtpChargeBegin->date());
+        r.ChargeEnd = DateText(dtpChargeEnd->date());
+    } else {
+        r.ChargeBegin.clear();
+        r.ChargeEnd.clear();
+    }
+    s.StudentName = cbbStudentName->Text();
+    s.Sex = cbbSex->currentText();
+    s.Grade = cbbGrade->currentText();
+    s.InDate = DateText(dtpInDate->date());
+    s.FatherPhone = edtFatherPhone->text();
+    s.MotherPhone = edtMotherPhone->text();
+    s.Weixin = edtWeixin->text();
+    s.QQ = edtQQ->text();
+    s.Address = edtAddress->text();
+    r.Term = cbbTerm->currentText();
+    r.Paytype = cbbPaytype->CheckedText();
+    r.Accountant = cbbAccountant->currentText();
+    r.Payee = cbbPayee->currentText();
+    r.Creator = lblCreatorName->text();
+    for (int n = 0; n < 8; ++n)
+        DeriveItem(r, n + 1, edtItem[n]->text());
+    const std::pair<ReceiptAmount, QLineEdit*> amounts[] = {{ReceiptAmount::Total, edtTotal},
+                                                            {ReceiptAmount::Discount, edtDiscount},
+                                                            {ReceiptAmount::Actual, edtActual},
+                                                            {ReceiptAmount::Prepay, edtPrepay},
+                                                            {ReceiptAmount::Unpay, edtUnpay}};
+    for (const auto& [amount, box] : amounts) {
+        QString error;
+        if (!DeriveAmount(r, amount, box->text(), &error)) {
+            ShowError(error);
+            box->setFocus();
+            return false;
+        }
+    }
+    r.PrintCount = QStringLiteral("0");
+    r.StatusEditCount = QStringLiteral("0");
+    r.DataEditCount = QStringLiteral("0");
+    r.LastDataEditor = CurrentUser().Realname;
+    r.LastDataEditTime = DateTimeText(AppEnvironment::Now());
+    return true;
+}
+
+void TfrmEdit::SaveAction(bool showDone) {
+    FSaveSuccess = false;
+    if (!ReadReceiptMain())
+        return;
+    TReceiptMain& r = CurrentReceipt();
+    if (CurrentStudent().StudentName.isEmpty()) {
+        tabInfo->setCurrentIndex(0);
+        QString caption = lblStudentName->text();
+        caption.remove(caption.indexOf(QLatin1Char(':')), caption.contains(QLatin1Char(':')) ? 1 : 0);
+        ShowTip(QStringLiteral("请输入") + caption);
+        cbbStudentName->LineEdit()->setFocus();
+        return;
+    }
+    if (NumberOf(r.Total) == 0) {
+        ShowTip(QStringLiteral("合计不能为零"));
+        return;
+    }
+    // The number on screen may be taken already (another receipt, or an old one after a cancelled change).
+    if (ReceiptNoExists(r.ReceiptNo)) {
+        r.ReceiptNo = NextReceiptNo();
+        SetReceiptNoText(r.ReceiptNo);
+    }
+    const qint64 id = AddReceiptMain();
+    if (id == 0) {
+        ShowError(QStringLiteral("保存失败"));
+        return;
+    }
+    r.Id = QString::number(id);
+    if (hooks.reloadList)
+        hooks.reloadList();
+    SetReceiptNoText(NextReceiptNo());
+    FSaveSuccess = true;
+    if (showDone)
+        ShowDone(QStringLiteral("保存成功"));
+    if (!StudentExists())
+        AddStudent();
+    CleanStudent();
+}
+
+void TfrmEdit::btnSaveClick() {
+    SaveAction(true);
+}
+
+void TfrmEdit::btnSave_PreviewClick() {
+    SaveAction(false);
+    if (FSaveSuccess && hooks.printReceipt)
+        hooks.printReceipt(true);
+}
+
+void TfrmEdit::btnSave_PrintClick() {
+    SaveAction(false);
+    if (FSaveSuccess && hooks.printReceipt)
+        hooks.printReceipt(false);
+}
+
+void TfrmEdit::btnEditClick() {
+    if (ReadReceiptMain()) {
+        if (UpdateReceiptMain()) {
+            ShowDone(QStringLiteral("修改成功"));
+            if (hooks.reloadList)
+                hooks.reloadList();
+            SetReceiptNoText(NextReceiptNo());
+            CleanStudent();
+        } else {
+            ShowError(QStringLiteral("修改失败"));
+        }
+    }
+    EndEdit();
+}
+
+void TfrmEdit::btnCancelClick() {
+    EndEdit();
+    // The number of the receipt that was being changed goes; the next free one takes its place.
+    SetReceiptNoText(NextReceiptNo());
+}
+
+void TfrmEdit::BeginEdit() {
+    m_modifying = true;
+    if (hooks.modeChanged)
+        hooks.modeChanged(true);
+    lblReceiptNo->setEnabled(false);
+    cbbStatus->setEnabled(false);
+    btnCancel->setEnabled(true);
+    btnEdit->setEnabled(true);
+    for (QPushButton* b : {btnSave, btnSave_Preview, btnSave_Print})
+        b->setEnabled(false);
+    CleanStudent();
+}
+
+void TfrmEdit::EndEdit() {
+    m_modifying = false;
+    if (hooks.modeChanged)
+        hooks.modeChanged(false);
+    lblReceiptNo->setEnabled(true);
+    cbbStatus->setEnabled(true);
+    btnCancel->setEnabled(false);
+    btnEdit->setEnabled(false);
+    for (QPushButton* b : {btnSave, btnSave_Preview, btnSave_Print})
+        b->setEnabled(true);
+    lblCreatorName->setText(CurrentUser().Realname);
+    CleanStudent();
+}
+
+void TfrmEdit::ShowReceipt() {
+    if (CurrentReceipt().ReceiptNo.isEmpty() || !LoadReceiptMain())
+        return;
+    const TReceiptMain& r = CurrentReceipt();
+    const TStudent& s = CurrentStudent();
+    SetComboBox(cbbStatus, r.Status);
+    SetReceiptNoText(r.ReceiptNo);
+    const QDateTime when = ReadDateTime(r.ReceiptDate);
+    if (when.isValid()) {
+        dtpReceiptDate_Date->setDate(when.date());
+        dtpReceiptDate_Time->setTime(when.time());
+    }
+    if (!r.ReceiptDate.isEmpty() && !r.ChargeBegin.isEmpty()) {
+        dtpChargeBegin->setDate(ReadDate(r.ChargeBegin));
+        dtpChargeEnd->setDate(ReadDate(r.ChargeEnd));
+    }
+    // A class that is no longer in the list (renamed or deleted) is kept as the receipt has it.
+    if (cbbGrade->findText(s.Grade) < 0 && !s.Grade.isEmpty())
+        cbbGrade->addItem(s.Grade);
+    cbbGrade->setCurrentIndex(cbbGrade->findText(s.Grade));
+    cbbStudentName->SetText(s.StudentName);
+    m_loading = true;
+    cbbSex->setEditText(s.Sex);
+    const QDate inDate = ReadDate(s.InDate);
+    if (inDate.isValid())
+        dtpInDate->setDate(inDate);
+    edtFatherPhone->setText(s.FatherPhone);
+    edtMotherPhone->setText(s.MotherPhone);
+    edtWeixin->setText(s.Weixin);
+    edtQQ->setText(s.QQ);
+    edtAddress->setText(s.Address);
+    cbbTerm->setEditText(r.Term);
+    cbbAccountant->setEditText(r.Accountant);
+    cbbPayee->setEditText(r.Payee);
+    m_loading = false;
+    lblCreatorName->setText(r.Creator);
+    SetCheckComboBox(cbbPaytype, r.Paytype);
+    // The stored reduction and prepaid amount come back too, so that a change does not rewrite them.
+    edtDiscount->setText(r.Discount);
+    const QString* items[] = {&r.Item1, &r.Item2, &r.Item3, &r.Item4, &r.Item5, &r.Item6, &r.Item7, &r.Item8};
+    for (int n = 0; n < 8; ++n)
+        edtItem[n]->setText(*items[n]);
+    ComputeTotalMoney();
+    edtPrepay->setText(r.Prepay);
+    if (hooks.showEditorTab)
+        hooks.showEditorTab();
+}

@@ -1,1 +1,153 @@
 #pragma once
+
+#include <QWidget>
+
+#include <array>
+#include <functional>
+
+class CheckComboBox;
+class LookupComboBox;
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QTabWidget;
+class QTimeEdit;
+class QTimer;
+class QToolButton;
+
+// The receipt editor: a sheet that looks like the paper receipt, on which the clerk writes a receipt. It
+// shows every amount digit by digit and keeps the totals up to date while the clerk types, remembers the last
+// choices in the settings file, stores new receipts and changes stored ones. It lives in the main window's
+// tab "新增单据" for the whole run of the program.
+class TfrmEdit : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TfrmEdit(QWidget* parent = nullptr);
+    ~TfrmEdit() override;
+
+    // What the editor asks of the rest of the program (set by the main window; each may be left empty).
+    struct Hooks {
+        std::function<void()> reloadList;               // the history list shows the stored receipts again
+        std::function<void(bool preview)> printReceipt; // preview or print the receipt just saved
+        std::function<void(bool modifying)>
+            modeChanged;                       // the main window follows the mode (tab, caption, menu)
+        std::function<void()> showEditorTab;   // bring the editor's tab to the front
+        std::function<void()> openNumbering;   // the numbering dialog
+        std::function<void()> openUserManager; // user management (super administrator only)
+        // The single-text editor for a caption of the sheet: its field name and current text.
+        std::function<void(const QString& field, const QString& text)> editText;
+    };
+    Hooks hooks;
+
+    // Modes: a new receipt (at first) or the modification of a stored one.
+    void BeginEdit();
+    void EndEdit();
+    bool IsModifying() const { return m_modifying; }
+    // Loads the receipt numbered CurrentReceipt().ReceiptNo into the sheet and brings the editor's tab
+    // forward.
+    void ShowReceipt();
+    // Shows the next receipt number (after the numbering settings were saved).
+    void ShowNextReceiptNo();
+
+    // Copies the sheet into the current receipt and pupil and derives every stored form of the amounts.
+    // False, after telling the clerk which box holds no number, when an amount cannot be read.
+    bool ReadReceiptMain();
+    void ComputeTotalMoney();
+    void CleanStudent();
+    void CleanItems();
+    void BindStudentList();
+    bool SaveSucceeded() const { return FSaveSuccess; }
+    // The clock's tick: today and now into the receipt date and time (not while a stored receipt is changed).
+    void ClockTick();
+
+    // The buttons.
+    void btnSaveClick();
+    void btnSave_PreviewClick();
+    void btnSave_PrintClick();
+    void btnEditClick();
+    void btnCancelClick();
+
+    // Controls, named as on the receipt screen.
+    QPushButton* btnCancel = nullptr;
+    QPushButton* btnEdit = nullptr;
+    QPushButton* btnSave = nullptr;
+    QPushButton* btnSave_Preview = nullptr;
+    QPushButton* btnSave_Print = nullptr;
+    QLabel* lblLabel = nullptr;
+    QLabel* lblTitle = nullptr;
+    QLabel* lblReceiptNo = nullptr;
+    QComboBox* cbbStatus = nullptr;
+    QTabWidget* tabInfo = nullptr;
+    QComboBox* cbbGrade = nullptr;
+    LookupComboBox* cbbStudentName = nullptr;
+    QComboBox* cbbTerm = nullptr;
+    QDateEdit* dtpInDate = nullptr;
+    QCheckBox* chkEnabledChargeDateBegin = nullptr;
+    QDateEdit* dtpChargeBegin = nullptr;
+    QCheckBox* chkEnabledChargeDateEnd = nullptr;
+    QDateEdit* dtpChargeEnd = nullptr;
+    QCheckBox* chkCanEditDate = nullptr;
+    QDateEdit* dtpReceiptDate_Date = nullptr;
+    QCheckBox* chkCanEditTime = nullptr;
+    QTimeEdit* dtpReceiptDate_Time = nullptr;
+    QLineEdit* edtFatherPhone = nullptr;
+    QLineEdit* edtMotherPhone = nullptr;
+    QLineEdit* edtQQ = nullptr;
+    QLineEdit* edtWeixin = nullptr;
+    QLineEdit* edtAddress = nullptr;
+    QComboBox* cbbSex = nullptr;
+    std::array<QLabel*, 8> pnlItem{};
+    std::array<QLineEdit*, 8> edtItem{};
+    std::array<QToolButton*, 8> btnClearItem{};
+    // digits[n][0] is 十万 … digits[n][7] is 分.
+    std::array<std::array<QLabel*, 8>, 8> lblDigit{};
+    QLineEdit* edtTotal = nullptr;
+    QLineEdit* edtDiscount = nullptr;
+    QLineEdit* edtActual = nullptr;
+    QLineEdit* edtPrepay = nullptr;
+    QLineEdit* edtUnpay = nullptr;
+    QLabel* lblRemark = nullptr;
+    QLabel* lblPaytype = nullptr;
+    CheckComboBox* cbbPaytype = nullptr;
+    QLabel* lblPayee = nullptr;
+    QComboBox* cbbPayee = nullptr;
+    QLabel* lblAccountant = nullptr;
+    QComboBox* cbbAccountant = nullptr;
+    QLabel* lblCreator = nullptr;
+    QLabel* lblCreatorName = nullptr;
+    QLabel* lblSignet = nullptr;
+    QLabel* lblStudentName = nullptr; // the caption of the name box
+    QMenu* pmClean = nullptr;
+    QTimer* tmrClock = nullptr;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    void BuildScreen();
+    void FormShow();
+    void GradeChange();
+    void StudentChange();
+    void ItemChange(int index);
+    void ClearItem(int index);
+    void PrepayChange();
+    void ChargeBoxClick(bool checked);
+    void DateBoxClick(bool checked);
+    void RememberBox(QComboBox* box);
+    void EditTextOf(QLabel* element);
+    void CreatorClick();
+    void SaveAction(bool showDone);
+    void SetReceiptNoText(const QString& number);
+
+    bool FSaveSuccess = false;
+    bool m_modifying = false;
+    bool m_loading = false;
+};

@@ -10,7 +10,8 @@
 // The 211 fields in declaration order: X(name) for each.
 #define RECEIPT_MAIN_FIELDS(X)                                                                                             \
     X(Id)                                                                                                                  \
-    X(Selected) X(BeginDate) X(EndDate) X(ReceiptNos) X(ReceiptNo) X(ReceiptDate) X(ChargeBegin) X(ChargeEnd) X(Term) X(   \
+    X(Selected)                                                                                                            \
+    X(BeginDate) X(EndDate) X(ReceiptNos) X(ReceiptNo) X(ReceiptDate) X(ChargeBegin) X(ChargeEnd) X(Term) X(               \
         Paytype) X(Accountant) X(Payee) X(Creator) X(Item1) X(Item1_8) X(Item1_7) X(Item1_6) X(Item1_5) X(Item1_4)         \
         X(Item1_3) X(Item1_2) X(Item1_1) X(Item2) X(Item2_8) X(Item2_7) X(Item2_6) X(Item2_5) X(Item2_4) X(                \
             Item2_3) X(Item2_2) X(Item2_1) X(Item3) X(Item3_8) X(Item3_7) X(Item3_6) X(Item3_5) X(Item3_4) X(Item3_3)      \

@@ -69,6 +69,7 @@ QString NextReceiptNo() {
         ++number;
         result = candidate();
     }
-    ExecSQL(QStringLiteral(" update tb_ReceiptNo set \n NumLong = ?\n,CurrDay = ?\n,CurrNum = ?\n"), {width, today, number});
+    ExecSQL(QStringLiteral(" update tb_ReceiptNo set \n NumLong = ?\n,CurrDay = ?\n,CurrNum = ?\n"),
+            {width, today, number});
     return result;
 }

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 // The columns of a receipt row and how each stored form of an amount is derived from what the clerk typed.
 
@@ -17,8 +18,13 @@ bool IsNumber(const QString& text, bool allowDecimals = true, bool trim = true);
 QString GeneralNumberText(double value);
 
 // The canonical stored text of an amount box: its number with exactly nine decimals ("1200.500000000"); an
-// empty or unreadable text counts as 0.
+// empty or unreadable text counts as 0. The text is made from the decimal digits typed, not from a binary
+// double, so that the 分 digit is right for every amount (12345678.12 gives 12345678.120000000, where the
+// double's own nine decimals would read 12345678.119999999); more than nine decimals are rounded half up, and
+// a value that rounds to zero has no "-". A number too large for a double counts as unreadable.
 QString CanonicalAmountText(const QString& boxText);
+// The number an amount column stores for the text of its box: the canonical text read as a double.
+double AmountValue(const QString& boxText);
 
 // The five amounts of a receipt besides its eight items.
 enum class ReceiptAmount { Total, Discount, Actual, Prepay, Unpay };
@@ -31,19 +37,22 @@ void DeriveItem(TReceiptMain& receipt, int n, const QString& boxText);
 // XBigTmp (MoneyToCapitalDigits) and XBig8 … XBig1 (cut from XBigTmp by position from the right), in that
 // order. A box whose text is not a number stops the derivation: false, and error names the box
 // ("应收金额格式不正确" and so on); the record is then left as it was for this amount.
-bool DeriveAmount(TReceiptMain& receipt, ReceiptAmount amount, const QString& boxText, QString* error = nullptr);
+bool DeriveAmount(TReceiptMain& receipt, ReceiptAmount amount, const QString& boxText,
+                  QString* error = nullptr);
 
 // A field of the record by its name (as in the table: "ReceiptNO" and "ReceiptNo" both name ReceiptNo);
 // nullptr for a name the record does not have.
 QString* ReceiptField(TReceiptMain& receipt, const QString& name);
 const QString* ReceiptField(const TReceiptMain& receipt, const QString& name);
 QString* StudentField(TStudent& student, const QString& name);
+// The names of the record's fields in declaration order (211 of them).
+const QStringList& ReceiptFieldNames();
 
 // One column of tb_ReceiptMain as the program writes it.
 struct ReceiptColumn {
-    QString name;        // the table's column name
-    bool fromStudent;    // the value comes from the current pupil, not the current receipt
-    bool amount;         // an amount, written as a number
+    QString name;     // the table's column name
+    bool fromStudent; // the value comes from the current pupil, not the current receipt
+    bool amount;      // an amount, written as a number
 };
 // The 205 columns of a new row, in the table's order: Selected … Creator, the eight items with their digit
 // columns, the five amounts with their digit and capital columns, PrintCount, StatusEditCount,

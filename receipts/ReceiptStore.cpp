@@ -1,1 +1,150 @@
-// placeholder
+#include "receipts/ReceiptStore.h"
+
+#include "db/DatabaseSession.h"
+#include "helpers/ADOHelper.h"
+#include "helpers/MyHelper.h"
+#include "receipts/ReceiptMain.h"
+#include "receipts/ReceiptNumbering.h"
+#include "receipts/ReceiptRecord.h"
+
+#include <QStringList>
+
+#include <cmath>
+
+namespace {
+
+// How often a save takes a fresh number when the one it has was taken by another copy of the program.
+constexpr int kNumberRetries = 5;
+// SQLite's result code for a violated constraint (SQLITE_CONSTRAINT), in the low byte of extended codes too.
+constexpr int kConstraintViolated = 19;
+
+// The value of one column from the current receipt or pupil. Amounts go in as numbers, so that the table
+// keeps them as REAL; every other value as the text the record holds.
+QVariant ColumnValue(const ReceiptColumn& column) {
+    if (column.fromStudent) {
+        const QString* field = StudentField(CurrentStudent(), column.name);
+        Q_ASSERT_X(field, "ReceiptStore", qPrintable(column.name));
+        return *field;
+    }
+    const QString* field = ReceiptField(std::as_const(CurrentReceipt()), column.name);
+    Q_ASSERT_X(field, "ReceiptStore", qPrintable(column.name));
+    return column.amount ? QVariant(AmountValue(*field)) : QVariant(*field);
+}
+
+QString InsertStatement() {
+    QStringList names;
+    for (const ReceiptColumn& column : InsertColumns())
+        names.append(column.name);
+    return QStringLiteral(" insert into tb_ReceiptMain \n ( %1 ) \n values ( %2 ) ")
+        .arg(names.join(QStringLiteral(", ")), Placeholders(int(names.size())));
+}
+
+QString UpdateStatement() {
+    QStringList assignments;
+    for (const ReceiptColumn& column : UpdateColumns())
+        assignments.append(column.name + QStringLiteral(" = ?"));
+    return QStringLiteral("  update tb_ReceiptMain set \n  %1\n ,DataEditCount    = DataEditCount + 1\n"
+                          " ,LastDataEditor   = ?\n ,LastDataEditTime = ?\n where  ReceiptNO = ? ")
+        .arg(assignments.join(QStringLiteral("\n ,")));
+}
+
+// The insert failed because the receipt number is already stored (the number's unique index).
+bool NumberTaken(const SqlError& error) {
+    return (error.code & 0xff) == kConstraintViolated &&
+           error.message.contains(QStringLiteral("UNIQUE constraint failed")) &&
+           error.message.contains(QStringLiteral("ReceiptNO"), Qt::CaseInsensitive);
+}
+
+// An amount with two decimals ("1200.50"), rounded as its capital digit columns round it
+// (MoneyToCapitalDigits), so that a loaded amount shows the 分 its capital digits show.
+QString TwoDecimalText(double value) {
+    if (!std::isfinite(value))
+        return QStringLiteral("0.00");
+    static const QString numerals = QStringLiteral("零壹贰叁肆伍陆柒捌玖");
+    QString digits;
+    for (const QChar numeral : MoneyToCapitalDigits(std::fabs(value)))
+        digits += QChar(char16_t(u'0' + numerals.indexOf(numeral)));
+    qsizetype lead = 0;
+    while (lead < digits.size() - 3 && digits[lead] == u'0')
+        ++lead;
+    digits = digits.mid(lead);
+    const bool zero = digits == QStringLiteral("000");
+    return (value < 0 && !zero ? QStringLiteral("-") : QString()) + digits.left(digits.size() - 2) + u'.' +
+           digits.right(2);
+}
+
+} // namespace
+
+qint64 AddReceiptMain() {
+    static const QString sql = InsertStatement();
+    TReceiptMain& receipt = CurrentReceipt();
+    SqlError error;
+    for (int retry = 0;; ++retry) {
+        SqlConnection* connection = DatabaseSession::Connection(&error);
+        if (!connection)
+            break;
+        SqlParams values;
+        values.reserve(InsertColumns().size());
+        for (const ReceiptColumn& column : InsertColumns())
+            values.append(ColumnValue(column));
+        qint64 changes = 0;
+        if (connection->Execute(sql, values, &changes, &error))
+            return changes > 0 ? connection->LastInsertRowId() : 0;
+        if (!NumberTaken(error) || retry == kNumberRetries)
+            break;
+        // Another copy of the program stored this number first: take the next free one. A generator that
+        // answers nothing new cannot help, and its own failure has been reported.
+        const QString next = NextReceiptNo();
+        if (next.isEmpty() || next == receipt.ReceiptNo)
+            break;
+        receipt.ReceiptNo = next;
+    }
+    ShowMethodError(QStringLiteral("ExecSQL"), error.message);
+    return 0;
+}
+
+bool UpdateReceiptMain() {
+    static const QString sql = UpdateStatement();
+    const TReceiptMain& receipt = CurrentReceipt();
+    SqlParams values;
+    values.reserve(UpdateColumns().size() + 3);
+    for (const ReceiptColumn& column : UpdateColumns())
+        values.append(ColumnValue(column));
+    values << receipt.LastDataEditor << receipt.LastDataEditTime << receipt.ReceiptNo;
+    return ExecSQL(sql, values);
+}
+
+bool LoadReceiptMain() {
+    TReceiptMain& receipt = CurrentReceipt();
+    if (receipt.ReceiptNo.isEmpty())
+        return false;
+    ResultSet row;
+    if (!GetQuery(row,
+                  QStringLiteral(" select *          \n from   tb_ReceiptMain \n where  ReceiptNO = ? \n"),
+                  {receipt.ReceiptNo}) ||
+        row.RecordCount() == 0)
+        return false;
+    row.First();
+
+    for (const char* name : {"Status", "ReceiptDate", "ChargeBegin", "ChargeEnd", "Term", "Paytype",
+                             "Accountant", "Payee", "Creator"}) {
+        const QString column = QString::fromLatin1(name);
+        *ReceiptField(receipt, column) = row.AsString(column);
+    }
+    receipt.ReceiptNo = row.AsString(QStringLiteral("ReceiptNO"));
+
+    TStudent& student = CurrentStudent();
+    for (const char* name :
+         {"StudentName", "Sex", "Grade", "InDate", "FatherPhone", "MotherPhone", "Weixin", "QQ", "Address"}) {
+        const QString column = QString::fromLatin1(name);
+        *StudentField(student, column) = row.AsString(column);
+    }
+
+    // The stored discount and prepayment come back too, so that a modification writes them unchanged.
+    QStringList amounts = {QStringLiteral("Total"), QStringLiteral("Discount"), QStringLiteral("Prepay")};
+    for (int n = 1; n <= 8; ++n)
+        amounts.append(QStringLiteral("Item%1").arg(n));
+    for (const QString& column : amounts)
+        *ReceiptField(receipt, column) = TwoDecimalText(row.AsFloat(column));
+    return true;
+}

@@ -17,6 +17,6 @@ bool UpdateReceiptMain();
 
 // Reads the row numbered CurrentReceipt().ReceiptNo into the current receipt and pupil: Status, ReceiptNo,
 // ReceiptDate, ChargeBegin, ChargeEnd, the pupil's fields, Term, Paytype, Accountant, Payee, Creator, and
-// Total, Discount, Prepay, Item1 … Item8 as two-decimal texts ("1200.50"). False when there is no number or
-// no such row.
+// Total, Discount, Prepay, Item1 … Item8 as two-decimal texts ("1200.50", rounded half up as the capital
+// digit columns round). False when there is no number or no such row.
 bool LoadReceiptMain();
