@@ -7,6 +7,7 @@
 #include "helpers/SettingKeys.h"
 #include "helpers/UiPrompt.h"
 #include "receipts/EditFrm.h"
+#include "receipts/ReceiptNoFrm.h"
 
 #include <QApplication>
 #include <QDir>
@@ -165,6 +166,12 @@ void TfrmMain::ConnectEditor() {
     m_edit->hooks.showEditorTab = [this] { PageControl1->setCurrentIndex(1); };
     m_edit->hooks.openNumbering = [this] { MenuItemClick(6); };
     m_edit->hooks.openUserManager = [this] { MenuItemClick(1); };
+    m_windows.Register(QStringLiteral("TfrmReceiptNo"), [this] {
+        auto* form = new TfrmReceiptNo(this);
+        // New settings give the editor's receipt a new number at once.
+        connect(form, &TfrmReceiptNo::saved, m_edit, &TfrmEdit::ShowNextReceiptNo);
+        return form;
+    });
 }
 
 QAction* TfrmMain::AddWindowItem(QMenuBar* bar, const QString& objectName, const QString& caption, int tag) {

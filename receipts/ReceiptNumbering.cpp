@@ -2,36 +2,189 @@
 
 #include "helpers/ADOHelper.h"
 #include "helpers/AppEnvironment.h"
+#include "helpers/DateFormats.h"
 
-// A first, plain version: every candidate is looked up on its own.
+#include <QByteArray>
+#include <QLocale>
+#include <QSet>
+
+#include <algorithm>
+
+namespace {
+
+const QString kSettingsSql = QStringLiteral(" select *  \n"
+                                            " from   tb_ReceiptNO \n");
+
+const QString kStoreCounterSql = QStringLiteral(" update tb_ReceiptNo set \n"
+                                                " NumLong = ?\n"
+                                                ",CurrDay = ?\n"
+                                                ",CurrNum = ?\n");
+
+// The stored numbers in [from, to) in index order, at most `limit` of them.
+const QString kTakenSql = QStringLiteral(" select ReceiptNO \n"
+                                         " from   tb_ReceiptMain \n"
+                                         " where  ReceiptNO >= ? \n"
+                                         " and    ReceiptNO <  ? \n"
+                                         " order  by ReceiptNO \n"
+                                         " limit  ? \n");
+
+constexpr int kFirstPage = 256;
+constexpr int kLargestPage = 65536;
+
+// The day as the number yyyyMMdd.
+qint64 DayNumber(const QDate& date) {
+    return qint64(date.year()) * 10000 + date.month() * 100 + date.day();
+}
+
+QString Padded(qint64 value, int width) {
+    return QString::number(value).rightJustified(width, QLatin1Char('0'));
+}
+
+const QLocale& ChineseLocale() {
+    static const QLocale locale(QLocale::Chinese, QLocale::China);
+    return locale;
+}
+
+bool IsPatternLetter(QChar c) {
+    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+           (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
+}
+
+// The receipt numbers already stored from a candidate on, up to the end of its fixed part (prefix and date
+// text), read from the unique index in pages, so that a long run of taken numbers costs a handful of
+// queries instead of one per number. A candidate is the fixed part followed by a digit or a minus sign, so
+// all candidates of one fixed part lie below the fixed part followed by ':' (the character after '9').
+// Texts are compared as UTF-8 bytes, the order of the index. What was read covers a range of texts
+// completely, so a candidate inside it is answered exactly as a look-up of that one number would have been
+// at the moment of the read; a candidate outside it (the clock moved the date text on, or the number
+// outgrew the width and sorts lower) is read anew.
+class TakenNumbers {
+public:
+    // True when a stored receipt carries exactly candidate, which begins with fixed. False after a failed
+    // read (the error has been shown), so that the candidate is issued.
+    bool Contains(const QString& fixed, const QString& candidate) {
+        const QByteArray key = candidate.toUtf8();
+        if (!Covers(key) && !Read(fixed, candidate, key))
+            return false;
+        return m_numbers.contains(candidate);
+    }
+
+private:
+    bool Covers(const QByteArray& key) const {
+        if (!m_valid || key < m_from)
+            return false;
+        return m_reachedEnd ? key < m_end : key <= m_last;
+    }
+
+    bool Read(const QString& fixed, const QString& from, const QByteArray& key) {
+        // A further page of the same fixed part is read larger; a new fixed part starts small again.
+        m_page = m_valid && fixed == m_fixed ? std::min(m_page * 2, kLargestPage) : kFirstPage;
+        m_valid = false;
+        const QString end = fixed + QLatin1Char(':');
+        ResultSet rows;
+        if (!GetQuery(rows, kTakenSql, {from, end, m_page}))
+            return false;
+        m_fixed = fixed;
+        m_from = key;
+        m_end = end.toUtf8();
+        m_reachedEnd = rows.RecordCount() < m_page;
+        m_numbers.clear();
+        m_numbers.reserve(rows.RecordCount());
+        for (int row = 0; row < rows.RecordCount(); ++row)
+            m_numbers.insert(rows.Text(row, 0));
+        m_last = rows.RecordCount() > 0 ? rows.Utf8(rows.RecordCount() - 1, 0).toByteArray() : m_from;
+        m_valid = true;
+        return true;
+    }
+
+    bool m_valid = false;
+    QString m_fixed;
+    QByteArray m_from;
+    QByteArray m_last;
+    QByteArray m_end;
+    bool m_reachedEnd = false;
+    int m_page = kFirstPage;
+    QSet<QString> m_numbers;
+};
+
+} // namespace
+
+QString PadReceiptNumber(qint64 number, qint64 width) {
+    QString digits = QString::number(number);
+    const bool negative = number < 0;
+    if (negative)
+        digits.remove(0, 1);
+    if (width > digits.size())
+        digits.prepend(QString(width - digits.size(), QLatin1Char('0')));
+    return negative ? QLatin1Char('-') + digits : digits;
+}
 
 QString FormatReceiptDate(const QString& pattern, const QDateTime& when) {
+    const QDate date = when.date();
+    const QTime time = when.time();
     QString out;
-    const QString p = pattern;
-    bool afterHour = false;
-    for (qsizetype i = 0; i < p.size();) {
-        const QChar c = p[i].toLower();
-        qsizetype run = 1;
-        while (i + run < p.size() && p[i + run].toLower() == c)
-            ++run;
-        const QString piece = p.mid(i, run);
-        bool hour = false;
-        if (c == QLatin1Char('y'))
-            out += run >= 4 ? when.toString(QStringLiteral("yyyy")) : when.toString(QStringLiteral("yy"));
-        else if (c == QLatin1Char('m'))
-            out += afterHour ? when.toString(QStringLiteral("mm")) : when.toString(QStringLiteral("MM"));
-        else if (c == QLatin1Char('d'))
-            out += when.toString(QStringLiteral("dd"));
-        else if (c == QLatin1Char('h'))
-            out += when.toString(QStringLiteral("HH")), hour = true;
-        else if (c == QLatin1Char('s'))
-            out += when.toString(QStringLiteral("ss"));
-        else if (c == QLatin1Char('z'))
-            out += when.toString(QStringLiteral("zzz"));
-        else
-            out += piece;
-        afterHour = hour;
-        i += run;
+    QChar lastLetter; // upper case; decides whether "m" is the month or the minute
+    qsizetype i = 0;
+    while (i < pattern.size()) {
+        const QChar c = pattern[i];
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            const qsizetype close = pattern.indexOf(c, i + 1);
+            const qsizetype end = close < 0 ? pattern.size() : close;
+            out += QStringView(pattern).mid(i + 1, end - i - 1);
+            i = close < 0 ? end : close + 1;
+            continue;
+        }
+        if (!IsPatternLetter(c)) {
+            out += c;
+            ++i;
+            continue;
+        }
+        qsizetype count = 1;
+        while (i + count < pattern.size() && pattern[i + count] == c)
+            ++count;
+        i += count;
+        QChar letter = c.toUpper();
+        if (letter == QLatin1Char('M') && lastLetter == QLatin1Char('H'))
+            letter = QLatin1Char('N');
+        lastLetter = letter;
+        switch (letter.unicode()) {
+        case 'Y':
+            out += count <= 2 ? Padded(date.year() % 100, 2) : Padded(date.year(), 4);
+            break;
+        case 'M':
+            if (count <= 2)
+                out += Padded(date.month(), int(count));
+            else
+                out += ChineseLocale().monthName(date.month(),
+                                                 count == 3 ? QLocale::ShortFormat : QLocale::LongFormat);
+            break;
+        case 'D':
+            if (count <= 2)
+                out += Padded(date.day(), int(count));
+            else if (count <= 4)
+                out += ChineseLocale().dayName(date.dayOfWeek(),
+                                               count == 3 ? QLocale::ShortFormat : QLocale::LongFormat);
+            else if (count == 5)
+                out += DateText(date);
+            else
+                out += date.toString(QStringLiteral("yyyy年M月d日"));
+            break;
+        case 'H':
+            out += Padded(time.hour(), count == 1 ? 1 : 2);
+            break;
+        case 'N':
+            out += Padded(time.minute(), count == 1 ? 1 : 2);
+            break;
+        case 'S':
+            out += Padded(time.second(), count == 1 ? 1 : 2);
+            break;
+        case 'Z':
+            out += Padded(time.msec(), count <= 2 ? 1 : 3);
+            break;
+        default:
+            out += QString(count, c);
+            break;
+        }
     }
     return out;
 }
@@ -42,34 +195,39 @@ bool ReceiptNoExists(const QString& number) {
 
 QString PreviewReceiptNo(const QString& prefix, const QString& pattern, int start, int width) {
     return prefix.trimmed() + FormatReceiptDate(pattern, AppEnvironment::Now()) +
-           QString::number(start).rightJustified(width, QLatin1Char('0'));
+           PadReceiptNumber(start, width);
 }
 
 QString NextReceiptNo() {
-    ResultSet row;
-    if (!GetQuery(row, QStringLiteral(" select *  \n from   tb_ReceiptNO \n")) || row.RecordCount() == 0)
+    ResultSet settings;
+    if (!GetQuery(settings, kSettingsSql) || settings.RecordCount() == 0)
         return QString();
-    const QString prefix = row.AsString(QStringLiteral("CustomText"));
-    const QString pattern = row.AsString(QStringLiteral("FormatDate"));
-    qint64 width = row.AsInteger(QStringLiteral("NumLong"));
-    const bool overAgain = row.AsBool(QStringLiteral("OverAgain"));
-    const qint64 currDay = row.AsInteger(QStringLiteral("CurrDay"));
-    qint64 number = row.AsInteger(QStringLiteral("CurrNum"));
+    settings.First();
+    const QString prefix = settings.AsString(QStringLiteral("CustomText"));
+    const QString pattern = settings.AsString(QStringLiteral("FormatDate"));
+    qint64 width = settings.AsInteger(QStringLiteral("NumLong"));
+    const bool overAgain = settings.AsBool(QStringLiteral("OverAgain"));
+    const qint64 lastDay = settings.AsInteger(QStringLiteral("CurrDay"));
+    qint64 number = settings.AsInteger(QStringLiteral("CurrNum"));
+
+    // A number that outgrew the width widens it by one digit per generation.
     if (QString::number(number).size() > width)
         ++width;
-    const qint64 today = AppEnvironment::Now().date().toString(QStringLiteral("yyyyMMdd")).toLongLong();
-    if (overAgain && today > currDay)
+    const qint64 today = DayNumber(AppEnvironment::Now().date());
+    if (overAgain && today > lastDay)
         number = 1;
-    auto candidate = [&] {
-        return prefix + FormatReceiptDate(pattern, AppEnvironment::Now()) +
-               QString::number(number).rightJustified(int(width), QLatin1Char('0'));
-    };
-    QString result = candidate();
-    while (ReceiptNoExists(result)) {
+
+    // Each candidate reads the clock afresh: with a time in the pattern the fixed part moves on while the
+    // generator steps past taken numbers.
+    TakenNumbers taken;
+    QString candidate;
+    for (;;) {
+        const QString fixed = prefix + FormatReceiptDate(pattern, AppEnvironment::Now());
+        candidate = fixed + PadReceiptNumber(number, width);
+        if (!taken.Contains(fixed, candidate))
+            break;
         ++number;
-        result = candidate();
     }
-    ExecSQL(QStringLiteral(" update tb_ReceiptNo set \n NumLong = ?\n,CurrDay = ?\n,CurrNum = ?\n"),
-            {width, today, number});
-    return result;
+    ExecSQL(kStoreCounterSql, {width, today, number});
+    return candidate;
 }

@@ -5,6 +5,7 @@
 #include "helpers/SettingKeys.h"
 #include "receipts/EditFrm.h"
 #include "receipts/ReceiptMain.h"
+#include "receipts/ReceiptNoFrm.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TestDatabase.h"
 #include "widgets/CheckComboBox.h"
@@ -362,6 +363,14 @@ private slots:
         e->EndEdit();
         QCOMPARE(main.PageControl1->currentIndex(), 0);
         QCOMPARE(main.PageControl1->tabText(1), QStringLiteral("新增单据"));
+        // New numbering settings give the editor's receipt a new number at once.
+        QVERIFY(main.mniReceiptNO->isEnabled());
+        main.mniReceiptNO->trigger();
+        auto* numbering = qobject_cast<TfrmReceiptNo*>(main.Windows().Existing("TfrmReceiptNo"));
+        QVERIFY(numbering && numbering->isVisible());
+        numbering->edtCustomText->setText(QStringLiteral("SF"));
+        numbering->btnSaveClick();
+        QCOMPARE(e->lblReceiptNo->text(), QStringLiteral("SF2612140001"));
     }
 
 private:
