@@ -1,0 +1,161 @@
+#include "receipts/ReceiptList.h"
+
+#include "helpers/ADOHelper.h"
+#include "helpers/DateFormats.h"
+
+namespace {
+
+struct ColumnSpec {
+    const char* field;
+    const char* caption;
+    int width;
+    int decimals;
+};
+
+// Amounts show two decimals; counts and texts as stored.
+const ColumnSpec kColumns[] = {
+    {"Selected", "选择", 100, -1},
+    {"id", "序号", 120, -1},
+    {"Status", "单据状态", 100, -1},
+    {"ReceiptNo", "单据编号", 120, -1},
+    {"ReceiptDate", "制单日期", 180, -1},
+    {"Total", "应收", 120, 2},
+    {"Discount", "减免", 120, 2},
+    {"Actual", "实收", 120, 2},
+    {"Prepay", "预付", 120, 2},
+    {"Unpay", "未收", 120, 2},
+    {"Grade", "班级", 120, -1},
+    {"StudentName", "姓名", 120, -1},
+    {"Term", "学期", 120, -1},
+    {"Item1", "保教费", 120, 2},
+    {"Item2", "伙食费", 120, 2},
+    {"Item3", "住宿费", 120, 2},
+    {"Item4", "校车接送费", 120, 2},
+    {"Item5", "园服费", 120, 2},
+    {"Item6", "资料费", 120, 2},
+    {"Item7", "生活用品费", 120, 2},
+    {"Item8", "保险费", 120, 2},
+    {"ChargeBegin", "收费开始日期", 150, -1},
+    {"ChargeEnd", "收费结束日期", 150, -1},
+    {"Paytype", "收款方式", 120, -1},
+    {"Accountant", "会计", 120, -1},
+    {"Payee", "收款人", 120, -1},
+    {"Creator", "制单人", 120, -1},
+    {"Sex", "性别", 120, -1},
+    {"InDate", "入园日期", 120, -1},
+    {"FatherPhone", "父亲电话", 120, -1},
+    {"MotherPhone", "母亲电话", 120, -1},
+    {"Weixin", "微信", 120, -1},
+    {"QQ", "QQ", 120, -1},
+    {"Address", "住址", 120, -1},
+    {"PrintCount", "打印次数", 150, -1},
+    {"LastPrintMan", "最后打印人", 150, -1},
+    {"LastPrintTime", "最后打印时间", 180, -1},
+    {"StatusEditCount", "状态修改次数", 150, -1},
+    {"LastStatusEditor", "最后修改状态人", 150, -1},
+    {"LastStatusEditTime", "最后修改状态时间", 180, -1},
+    {"DataEditCount", "单据修改次数", 150, -1},
+    {"LastDataEditor", "最后修改单据人", 150, -1},
+    {"LastDataEditTime", "最后修改单据时间", 180, -1},
+};
+
+QString Quoted(QString text) {
+    text.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QLatin1Char('\'') + text + QLatin1Char('\'');
+}
+
+} // namespace
+
+QList<GridColumn> ReceiptList::Columns() {
+    QList<GridColumn> columns;
+    for (const ColumnSpec& spec : kColumns) {
+        GridColumn c;
+        c.field = QString::fromLatin1(spec.field);
+        c.caption = QString::fromUtf8(spec.caption);
+        c.width = spec.width;
+        c.decimals = spec.decimals;
+        c.checkBox = c.field == QLatin1String("Selected");
+        c.visible = c.field != QLatin1String("id");
+        columns.append(c);
+    }
+    return columns;
+}
+
+QStringList ReceiptList::Fields() {
+    QStringList fields;
+    for (const ColumnSpec& spec : kColumns)
+        fields << QString::fromLatin1(spec.field);
+    return fields;
+}
+
+QStringList ReceiptList::QuickChoiceNames() {
+    return {QStringLiteral("全部单据"), QStringLiteral("今天"), QStringLiteral("近7天"), QStringLiteral("近30天"),
+            QStringLiteral("本月"),     QStringLiteral("上月"), QStringLiteral("今年")};
+}
+
+ReceiptList::DateRange ReceiptList::QuickChoiceRange(QuickChoice choice, const QDateTime& now,
+                                                     const DateRange& current) {
+    const QDate today = now.date();
+    const QDate firstOfMonth(today.year(), today.month(), 1);
+    switch (choice) {
+    case QuickChoice::All:
+        return current;
+    case QuickChoice::Today:
+        return {now, now};
+    case QuickChoice::Last7Days:
+        return {now.addSecs(-144 * 3600), now};
+    case QuickChoice::Last30Days:
+        return {now.addSecs(-696 * 3600), now};
+    case QuickChoice::ThisMonth:
+        return {QDateTime(firstOfMonth, QTime(0, 0)), QDateTime(firstOfMonth.addMonths(1).addDays(-1), QTime(0, 0))};
+    case QuickChoice::LastMonth: {
+        const QDate first = firstOfMonth.addMonths(-1);
+        return {QDateTime(first, QTime(0, 0)), QDateTime(firstOfMonth.addDays(-1), QTime(0, 0))};
+    }
+    case QuickChoice::ThisYear:
+        return {QDateTime(QDate(today.year(), 1, 1), QTime(0, 0)), QDateTime(QDate(today.year(), 12, 31), QTime(0, 0))};
+    }
+    return current;
+}
+
+ReceiptList::Query ReceiptList::ListQuery(bool withDates, const QDate& begin, const QDate& end, const QString& status) {
+    Query query;
+    QStringList lines;
+    lines << QStringLiteral("select ") + Fields().join(QStringLiteral(", ")) << QStringLiteral("from   tb_ReceiptMain")
+          << QStringLiteral("where  IfNull(IsDeleted,0) <> 1");
+    if (withDates) {
+        const QString from = DateText(begin) + QStringLiteral(" 00:00:00");
+        const QString to = DateText(end) + QStringLiteral(" 23:59:59");
+        lines << QStringLiteral(" and (ReceiptDate between ? and ? ) ");
+        query.params << from << to;
+        query.beginBound = Quoted(from);
+        query.endBound = Quoted(to);
+    }
+    if (!status.isNull()) {
+        lines << QStringLiteral(" and Status = ?");
+        query.params << status;
+    }
+    lines << QStringLiteral("order by  id desc");
+    query.sql = lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+    return query;
+}
+
+bool ReceiptList::SetReceiptStatus(const QString& number, const QString& status, const QString& user,
+                                   const QDateTime& now) {
+    return ExecSQL(QStringLiteral("update tb_ReceiptMain set\nStatus             = ?\n,StatusEditCount    = "
+                                  "StatusEditCount + 1\n,LastStatusEditor   = ?\n,LastStatusEditTime = ?\nwhere "
+                                  "ReceiptNo    = ?\n"),
+                   {status, user, DateTimeText(now), number});
+}
+
+bool ReceiptList::DeleteReceipt(const QString& number, const QString& user, const QDateTime& now) {
+    return ExecSQL(QStringLiteral("update tb_ReceiptMain set\nIsDeleted       =1\n,DeleteTime      = ?\n,Deleter  "
+                                  "       = ?\nwhere ReceiptNo = ?\n"),
+                   {DateTimeText(now), user, number});
+}
+
+bool ReceiptList::DeleteAllReceipts(const QString& user, const QDateTime& now) {
+    return ExecSQL(QStringLiteral("update tb_ReceiptMain set\nIsDeleted  =1\n,DeleteTime = ?\n,Deleter    = ?\n"
+                                  "where IfNull(IsDeleted,0) <> 1\n"),
+                   {DateTimeText(now), user});
+}

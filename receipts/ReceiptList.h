@@ -1,0 +1,49 @@
+#pragma once
+
+#include "db/SqlConnection.h"
+#include "grid/GridColumn.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// The receipt list without widgets: its columns, its query, the quick date choices and the statements that
+// change a receipt's status or move receipts to the recycle bin.
+namespace ReceiptList {
+
+// The columns of the receipt list (field, caption, width): 选择, 序号 (hidden), 单据状态 … 最后修改单据时间.
+QList<GridColumn> Columns();
+// The fields of those columns, for a query that selects only what the list can show.
+QStringList Fields();
+
+// The quick date choices of the list, in order.
+enum class QuickChoice { All, Today, Last7Days, Last30Days, ThisMonth, LastMonth, ThisYear };
+QStringList QuickChoiceNames(); // "全部单据", "今天", "近7天", "近30天", "本月", "上月", "今年"
+// The dates the two pickers take for a choice at `now` (All leaves them: the given dates come back).
+struct DateRange {
+    QDateTime begin;
+    QDateTime end;
+};
+DateRange QuickChoiceRange(QuickChoice choice, const QDateTime& now, const DateRange& current);
+
+// The list query: live receipts (not in the recycle bin), newest first, with the list's columns. With a date
+// range the receipt dates from begin's day 00:00:00 to end's day 23:59:59; with a status only that status.
+struct Query {
+    QString sql;
+    SqlParams params;
+    QString beginBound; // "'yyyy-MM-dd 00:00:00'", the quoted bounds as the current receipt keeps them
+    QString endBound;
+};
+Query ListQuery(bool withDates, const QDate& begin, const QDate& end, const QString& status);
+
+// A new status for the receipt numbered `number`, counted and stamped with `user` and `now`. True when a
+// row changed.
+bool SetReceiptStatus(const QString& number, const QString& status, const QString& user, const QDateTime& now);
+// Moves one receipt to the recycle bin; true when a row changed.
+bool DeleteReceipt(const QString& number, const QString& user, const QDateTime& now);
+// Moves every live receipt to the recycle bin; receipts already there keep when and by whom they were deleted.
+bool DeleteAllReceipts(const QString& user, const QDateTime& now);
+
+} // namespace ReceiptList
