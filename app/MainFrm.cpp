@@ -7,6 +7,7 @@
 #include "helpers/SettingKeys.h"
 #include "helpers/UiPrompt.h"
 #include "receipts/EditFrm.h"
+#include "receipts/ListFrm.h"
 #include "receipts/ReceiptNoFrm.h"
 
 #include <QApplication>
@@ -152,6 +153,9 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
     // 2. The receipt editor, made once and kept in its tab.
     m_edit = new TfrmEdit;
     SetTabPage(TabSheetEdit, m_edit);
+    // 3. The receipt list, likewise.
+    m_list = new TfrmList;
+    SetTabPage(TabSheetList, m_list);
     ConnectEditor();
 
     PageControl1->setCurrentWidget(TabSheetList);
@@ -164,6 +168,13 @@ void TfrmMain::ConnectEditor() {
         mniReceiptNO->setEnabled(!modifying && m_windows.IsRegistered(QStringLiteral("TfrmReceiptNo")));
     };
     m_edit->hooks.showEditorTab = [this] { PageControl1->setCurrentIndex(1); };
+    m_edit->hooks.reloadList = [this] { m_list->BindReceiptMain(); };
+    TfrmList::Hooks list;
+    list.openReceipt = [this] {
+        m_edit->BeginEdit();
+        m_edit->ShowReceipt();
+    };
+    m_list->SetHooks(list);
     m_edit->hooks.openNumbering = [this] { MenuItemClick(6); };
     m_edit->hooks.openUserManager = [this] { MenuItemClick(1); };
     m_windows.Register(QStringLiteral("TfrmReceiptNo"), [this] {

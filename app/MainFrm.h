@@ -8,6 +8,7 @@
 
 class QAction;
 class TfrmEdit;
+class TfrmList;
 class QLabel;
 class QMenu;
 class QTabWidget;
@@ -61,6 +62,8 @@ public:
     WindowRegistry& Windows() { return m_windows; }
     // The receipt editor in the tab "新增单据".
     TfrmEdit* Editor() const { return m_edit; }
+    // The receipt list in the tab "历史记录".
+    TfrmList* List() const { return m_list; }
     // Puts a window into a tab, borderless and filling it.
     void SetTabPage(QWidget* tab, QWidget* page);
     // Handlers of the template commands (edit: tag 8, refresh: tag 9); the items stay disabled until set.
@@ -89,6 +92,7 @@ private:
 
     WindowRegistry m_windows;
     TfrmEdit* m_edit = nullptr;
+    TfrmList* m_list = nullptr;
     QHash<int, QString> m_windowOfTag;
     QHash<QAction*, QString> m_windowOfItem;
     std::function<void()> m_editTemplate;

@@ -15,6 +15,7 @@
 #include <QProgressDialog>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QStyleOptionViewItem>
 
 namespace {
 
@@ -99,6 +100,11 @@ void UpdateGridSelection(DataGridView* view, std::optional<GridCell> clicked) {
             ticked.append(QuotedSqlText(rows.Text(r, keyField)));
     }
     receipt.ReceiptNos = ticked.join(QLatin1Char(','));
+}
+
+void HighlightVoidReceipt(const DataGridView* view, int record, QStyleOptionViewItem& option) {
+    if (view->Value(record, QStringLiteral("Status")) == QStringLiteral("作废"))
+        option.palette.setColor(QPalette::Text, Qt::red);
 }
 
 void SaveGridLayouts(const QList<DataGridView*>& views) {

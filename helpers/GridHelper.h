@@ -9,6 +9,7 @@
 
 class DataGridView;
 class QMenu;
+class QStyleOptionViewItem;
 
 // Binding grids to queries, the tick-box selection of the receipt grids, saving and restoring grid layouts
 // and exporting grids to workbooks.
@@ -25,6 +26,9 @@ struct GridCell {
 // texts joined by ",", in the order the query delivered them, hidden records included) of the current
 // receipt. A click on the tick column ("Selected") first flips the focused record's tick in the grid's copy.
 void UpdateGridSelection(DataGridView* view, std::optional<GridCell> clicked = std::nullopt);
+
+// Draws every cell of a void receipt (status "作废") in red.
+void HighlightVoidReceipt(const DataGridView* view, int record, QStyleOptionViewItem& option);
 
 // Layout files: program folder + "Data/Grid/" + view name + ".ini". Failures are silent.
 void SaveGridLayouts(const QList<DataGridView*>& views);

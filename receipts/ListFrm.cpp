@@ -1,1 +1,295 @@
-// placeholder
+#include "receipts/ListFrm.h"
+
+#include "app/CurrentUser.h"
+#include "helpers/ADOHelper.h"
+#include "helpers/AppEnvironment.h"
+#include "helpers/BaseHelper.h"
+#include "helpers/GridHelper.h"
+#include "receipts/ReceiptList.h"
+#include "receipts/ReceiptMain.h"
+#include "widgets/DataGridView.h"
+
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+#include <exception>
+#include <typeinfo>
+
+TfrmList::TfrmList(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("frmList"));
+
+    lblHelp = new QLabel(
+        QStringLiteral("①选中其中一行可【预览】或【打印】   ②勾选【选择】列可【批量预览】或【批量打印】   "
+                       "③右键菜单可全选、反选、取消"),
+        this);
+    lblHelp->setObjectName(QStringLiteral("lblHelp"));
+    QFont bold = lblHelp->font();
+    bold.setBold(true);
+    lblHelp->setFont(bold);
+    QPalette red = lblHelp->palette();
+    red.setColor(QPalette::WindowText, QColor(200, 0, 0));
+    lblHelp->setPalette(red);
+
+    dtpBegin = new QDateTimeEdit(this);
+    dtpBegin->setObjectName(QStringLiteral("dtpBegin"));
+    dtpEnd = new QDateTimeEdit(this);
+    dtpEnd->setObjectName(QStringLiteral("dtpEnd"));
+    for (QDateTimeEdit* picker : {dtpBegin, dtpEnd}) {
+        picker->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        picker->setCalendarPopup(true);
+        picker->setEnabled(false);
+        picker->setMinimumWidth(130);
+    }
+    cbbStatus = new QComboBox(this);
+    cbbStatus->setObjectName(QStringLiteral("cbbStatus"));
+    cbbQuick = new QComboBox(this);
+    cbbQuick->setObjectName(QStringLiteral("cbbQuick"));
+    cbbQuick->addItems(ReceiptList::QuickChoiceNames());
+    for (QComboBox* box : {cbbStatus, cbbQuick})
+        box->setMinimumWidth(120);
+
+    auto button = [this](const char* name, const char* caption) {
+        auto* b = new QPushButton(QString::fromUtf8(caption), this);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setMinimumHeight(48);
+        b->setMinimumWidth(80);
+        b->setAutoDefault(false);
+        return b;
+    };
+    btnRefresh = button("btnRefresh", "刷新");
+    btnPreview = button("btnPreview", "预览");
+    btnPrint = button("btnPrint", "打印");
+    btnBatchPreview = button("btnBatchPreview", "批量预览");
+    btnBatchPrint = button("btnBatchPrint", "批量打印");
+    btnImport = button("btnImport", "导入");
+    btnExport = button("btnExport", "导出");
+
+    auto* filters = new QGridLayout;
+    filters->addWidget(new QLabel(QStringLiteral("制单日期"), this), 0, 0);
+    filters->addWidget(dtpBegin, 0, 1);
+    filters->addWidget(new QLabel(QStringLiteral("结束日期"), this), 1, 0);
+    filters->addWidget(dtpEnd, 1, 1);
+    filters->addWidget(new QLabel(QStringLiteral("单据状态"), this), 0, 2);
+    filters->addWidget(cbbStatus, 0, 3);
+    filters->addWidget(new QLabel(QStringLiteral("快速筛选"), this), 1, 2);
+    filters->addWidget(cbbQuick, 1, 3);
+    auto* tools = new QHBoxLayout;
+    tools->addLayout(filters);
+    for (QPushButton* b :
+         {btnRefresh, btnPreview, btnPrint, btnBatchPreview, btnBatchPrint, btnImport, btnExport})
+        tools->addWidget(b);
+    tools->addStretch();
+
+    tvList = new DataGridView(QStringLiteral("tvList"), this);
+    tvList->SetColumns(ReceiptList::Columns());
+    tvList->SetKeyField(QStringLiteral("ReceiptNo"));
+    tvList->SetCellStyler([this](int record, int, QStyleOptionViewItem& option) {
+        HighlightVoidReceipt(tvList, record, option);
+    });
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addWidget(lblHelp);
+    layout->addLayout(tools);
+    layout->addWidget(tvList, 1);
+
+    // 1. The row menu; the grid brings its own header and footer menus.
+    pmList = new QMenu(this);
+    mniStatus = pmList->addMenu(QStringLiteral("修改单据状态为"));
+    pmList->addSeparator();
+    pmList->addAction(QStringLiteral("全选"), this, &TfrmList::TickAll);
+    pmList->addAction(QStringLiteral("反选"), this, &TfrmList::InvertTicks);
+    pmList->addAction(QStringLiteral("取消"), this, &TfrmList::UntickAll);
+    pmList->addSeparator();
+    AddLayoutActions(pmList, {tvList});
+    pmList->addSeparator();
+    pmList->addAction(QStringLiteral("删除所选收据"), this, &TfrmList::DeleteCurrentReceipt);
+    pmList->addAction(QStringLiteral("删除全部收据"), this, &TfrmList::DeleteAllReceipts);
+    tvList->SetRowMenu(pmList);
+
+    connect(cbbQuick, &QComboBox::currentIndexChanged, this, &TfrmList::QuickChoiceChange);
+    connect(cbbStatus, &QComboBox::currentIndexChanged, this, &TfrmList::BindReceiptMain);
+    connect(dtpBegin, &QDateTimeEdit::dateChanged, this, &TfrmList::BindReceiptMain);
+    connect(dtpEnd, &QDateTimeEdit::dateChanged, this, &TfrmList::BindReceiptMain);
+    connect(btnRefresh, &QPushButton::clicked, this, &TfrmList::BindReceiptMain);
+    connect(btnPreview, &QPushButton::clicked, this, [this] { Print(false, true); });
+    connect(btnPrint, &QPushButton::clicked, this, [this] { Print(false, false); });
+    connect(btnBatchPreview, &QPushButton::clicked, this, [this] { Print(true, true); });
+    connect(btnBatchPrint, &QPushButton::clicked, this, [this] { Print(true, false); });
+    connect(btnImport, &QPushButton::clicked, this, [this] {
+        if (m_hooks.openImport)
+            m_hooks.openImport();
+    });
+    connect(btnExport, &QPushButton::clicked, this,
+            [this] { ExportGridToXls(QStringLiteral("历史记录"), tvList, true); });
+    connect(tvList, &DataGridView::cellClicked, this, [this](int record, int column) {
+        UpdateGridSelection(tvList, GridCell{record, column});
+    });
+    connect(tvList, &DataGridView::cellDoubleClicked, this, &TfrmList::OpenCurrentReceipt);
+    SetHooks({});
+
+    // 2. Today, from its first to its last second.
+    const QDate today = AppEnvironment::Now().date();
+    {
+        const QSignalBlocker b1(dtpBegin), b2(dtpEnd);
+        dtpBegin->setDateTime(QDateTime(today, QTime(0, 0, 0)));
+        dtpEnd->setDateTime(QDateTime(today, QTime(23, 59, 59)));
+    }
+    // 3.–5.
+    FillStatusFilter();
+    BindReceiptMain();
+    InitPopupStatus();
+    RestoreGridLayouts({tvList});
+}
+
+void TfrmList::SetHooks(Hooks hooks) {
+    m_hooks = std::move(hooks);
+    const bool printing = bool(m_hooks.printReport);
+    for (QPushButton* b : {btnPreview, btnPrint, btnBatchPreview, btnBatchPrint})
+        b->setEnabled(printing);
+    btnImport->setEnabled(bool(m_hooks.openImport));
+}
+
+void TfrmList::FillStatusFilter() {
+    const QSignalBlocker blocker(cbbStatus);
+    BindComboBox(QStringLiteral("tb_Status"), cbbStatus);
+    cbbStatus->insertItem(0, QStringLiteral("全部状态"));
+    cbbStatus->setCurrentIndex(0);
+}
+
+void TfrmList::RefreshStatusFilter() {
+    FillStatusFilter();
+    BindReceiptMain();
+    InitPopupStatus();
+}
+
+void TfrmList::BindReceiptMain() {
+    try {
+        tvList->SetKeyField(QStringLiteral("ReceiptNo"));
+        const bool withDates = cbbQuick->currentIndex() > 0;
+        const QString status = cbbStatus->currentIndex() > 0 ? cbbStatus->currentText() : QString();
+        const ReceiptList::Query query =
+            ReceiptList::ListQuery(withDates, dtpBegin->date(), dtpEnd->date(), status);
+        TReceiptMain& receipt = CurrentReceipt();
+        if (withDates) {
+            receipt.BeginDate = query.beginBound;
+            receipt.EndDate = query.endBound;
+        }
+        // The rows come back with their stored ticks, so no receipt stays chosen for a batch print.
+        receipt.ReceiptNos.clear();
+        BindcxGrid(tvList, query.sql, query.params);
+    } catch (const std::exception& e) {
+        ShowMessage(QStringLiteral("函数名：BindReceipt\n异常类名：%1\n异常信息：%2")
+                        .arg(QString::fromLatin1(typeid(e).name()), QString::fromLocal8Bit(e.what())));
+    }
+}
+
+void TfrmList::QuickChoiceChange() {
+    const auto choice = static_cast<ReceiptList::QuickChoice>(cbbQuick->currentIndex());
+    const bool dated = choice != ReceiptList::QuickChoice::All;
+    dtpBegin->setEnabled(dated);
+    dtpEnd->setEnabled(dated);
+    const ReceiptList::DateRange range = ReceiptList::QuickChoiceRange(
+        choice, AppEnvironment::Now(), {dtpBegin->dateTime(), dtpEnd->dateTime()});
+    {
+        const QSignalBlocker b1(dtpBegin), b2(dtpEnd);
+        dtpBegin->setDateTime(range.begin);
+        dtpEnd->setDateTime(range.end);
+    }
+    BindReceiptMain();
+}
+
+void TfrmList::InitPopupStatus() {
+    ResultSet rows;
+    if (!GetQuery(rows, QStringLiteral("select *\nfrom tb_Status\n")))
+        return;
+    mniStatus->clear();
+    for (rows.First(); !rows.Eof(); rows.Next()) {
+        const QString name = rows.AsString(QStringLiteral("Name"));
+        // The caption is exactly the status: no accelerator is made from an "&".
+        QAction* item = mniStatus->addAction(QString(name).replace(QLatin1Char('&'), QStringLiteral("&&")));
+        connect(item, &QAction::triggered, this, [this, name] { StatusMenuItemClick(name); });
+    }
+}
+
+void TfrmList::StatusMenuItemClick(const QString& status) {
+    CurrentReceipt().Status = status;
+    SetReceiptStatus();
+}
+
+void TfrmList::SetReceiptStatus() {
+    const TReceiptMain& receipt = CurrentReceipt();
+    if (receipt.ReceiptNo.isEmpty()) {
+        ShowTip(QStringLiteral("请先选择单据"));
+        return;
+    }
+    if (ReceiptList::SetReceiptStatus(receipt.ReceiptNo, receipt.Status, CurrentUser().Realname,
+                                      AppEnvironment::Now()))
+        BindReceiptMain();
+}
+
+void TfrmList::SetTicks(int mode) {
+    // 0 untick, 1 tick, 2 invert; on every loaded record, also those the search hides.
+    for (int r = 0; r < tvList->RecordCount(); ++r) {
+        const bool ticked = tvList->Value(r, QStringLiteral("Selected")) == QLatin1String("1");
+        const bool tick = mode == 2 ? !ticked : mode == 1;
+        tvList->SetValue(r, QStringLiteral("Selected"), tick ? QStringLiteral("1") : QStringLiteral("0"));
+    }
+    UpdateGridSelection(tvList);
+}
+
+void TfrmList::TickAll() {
+    SetTicks(1);
+}
+
+void TfrmList::InvertTicks() {
+    SetTicks(2);
+}
+
+void TfrmList::UntickAll() {
+    SetTicks(0);
+}
+
+void TfrmList::DeleteCurrentReceipt() {
+    if (!IsNotOrdinaryUser()) {
+        ShowTip(QStringLiteral("只有管理员权限才能删除单据"));
+        return;
+    }
+    if (!AskConfirm(QStringLiteral("确定要删除吗？\n\n选【是】继续删除，选【否】取消操作")))
+        return;
+    ReceiptList::DeleteReceipt(CurrentReceipt().ReceiptNo, CurrentUser().Realname, AppEnvironment::Now());
+    BindReceiptMain();
+}
+
+void TfrmList::DeleteAllReceipts() {
+    if (!IsNotOrdinaryUser()) {
+        ShowTip(QStringLiteral("只有管理员权限才能删除单据"));
+        return;
+    }
+    if (!AskConfirm(QStringLiteral("将删除全部收据，删除后不能恢复\n\n选【是】继续删除，选【否】取消操作")))
+        return;
+    tvList->ClearRows();
+    ReceiptList::DeleteAllReceipts(CurrentUser().Realname, AppEnvironment::Now());
+}
+
+void TfrmList::OpenCurrentReceipt() {
+    if (!IsNotOrdinaryUser()) {
+        ShowTip(QStringLiteral("只有管理员权限才能修改单据"));
+        return;
+    }
+    if (m_hooks.openReceipt)
+        m_hooks.openReceipt();
+}
+
+void TfrmList::Print(bool batch, bool preview) {
+    FBatchPrint = batch;
+    if (m_hooks.printReport)
+        m_hooks.printReport(batch, preview);
+}

@@ -1,1 +1,75 @@
 #pragma once
+
+#include <QWidget>
+
+#include <functional>
+
+class DataGridView;
+class QComboBox;
+class QDateTimeEdit;
+class QLabel;
+class QMenu;
+class QPushButton;
+
+// The receipt history list: every receipt not in the recycle bin, newest first, filtered by a quick date
+// choice or a date range and by status. From here receipts are previewed and printed, given a status, moved
+// to the recycle bin, opened for modification, exported and imported. It lives in the main window's tab
+// "历史记录" for the whole run of the program.
+class TfrmList : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TfrmList(QWidget* parent = nullptr);
+
+    // What the list asks of the rest of the program (set by the main window; each may be left empty, which
+    // leaves its buttons disabled).
+    struct Hooks {
+        std::function<void()> openReceipt; // the editor loads CurrentReceipt().ReceiptNo
+        std::function<void(bool batch, bool preview)>
+            printReport;                  // preview or print one or the ticked receipts
+        std::function<void()> openImport; // the receipt import window
+    };
+    void SetHooks(Hooks hooks);
+
+    // Loads the list with the current filters.
+    void BindReceiptMain();
+    // Rebuilds the status sub-menu from tb_Status.
+    void InitPopupStatus();
+    // Refills the status filter ("全部状态" first, chosen) and reloads, as after a change of the status list.
+    void RefreshStatusFilter();
+
+    // Commands of the tool row and the context menu.
+    void QuickChoiceChange();
+    void StatusMenuItemClick(const QString& status);
+    void SetReceiptStatus();
+    void TickAll();
+    void InvertTicks();
+    void UntickAll();
+    void DeleteCurrentReceipt();
+    void DeleteAllReceipts();
+    void OpenCurrentReceipt();
+
+    DataGridView* tvList = nullptr;
+    QLabel* lblHelp = nullptr;
+    QDateTimeEdit* dtpBegin = nullptr;
+    QDateTimeEdit* dtpEnd = nullptr;
+    QComboBox* cbbStatus = nullptr;
+    QComboBox* cbbQuick = nullptr;
+    QPushButton* btnRefresh = nullptr;
+    QPushButton* btnPreview = nullptr;
+    QPushButton* btnPrint = nullptr;
+    QPushButton* btnBatchPreview = nullptr;
+    QPushButton* btnBatchPrint = nullptr;
+    QPushButton* btnImport = nullptr;
+    QPushButton* btnExport = nullptr;
+    QMenu* pmList = nullptr;
+    QMenu* mniStatus = nullptr;
+
+private:
+    void FillStatusFilter();
+    void SetTicks(int mode);
+    void Print(bool batch, bool preview);
+
+    Hooks m_hooks;
+    bool FBatchPrint = false;
+};

@@ -89,8 +89,9 @@ QStringList ReceiptList::Fields() {
 }
 
 QStringList ReceiptList::QuickChoiceNames() {
-    return {QStringLiteral("全部单据"), QStringLiteral("今天"), QStringLiteral("近7天"), QStringLiteral("近30天"),
-            QStringLiteral("本月"),     QStringLiteral("上月"), QStringLiteral("今年")};
+    return {QStringLiteral("全部单据"), QStringLiteral("今天"), QStringLiteral("近7天"),
+            QStringLiteral("近30天"),   QStringLiteral("本月"), QStringLiteral("上月"),
+            QStringLiteral("今年")};
 }
 
 ReceiptList::DateRange ReceiptList::QuickChoiceRange(QuickChoice choice, const QDateTime& now,
@@ -107,22 +108,25 @@ ReceiptList::DateRange ReceiptList::QuickChoiceRange(QuickChoice choice, const Q
     case QuickChoice::Last30Days:
         return {now.addSecs(-696 * 3600), now};
     case QuickChoice::ThisMonth:
-        return {QDateTime(firstOfMonth, QTime(0, 0)), QDateTime(firstOfMonth.addMonths(1).addDays(-1), QTime(0, 0))};
+        return {QDateTime(firstOfMonth, QTime(0, 0)),
+                QDateTime(firstOfMonth.addMonths(1).addDays(-1), QTime(0, 0))};
     case QuickChoice::LastMonth: {
         const QDate first = firstOfMonth.addMonths(-1);
         return {QDateTime(first, QTime(0, 0)), QDateTime(firstOfMonth.addDays(-1), QTime(0, 0))};
     }
     case QuickChoice::ThisYear:
-        return {QDateTime(QDate(today.year(), 1, 1), QTime(0, 0)), QDateTime(QDate(today.year(), 12, 31), QTime(0, 0))};
+        return {QDateTime(QDate(today.year(), 1, 1), QTime(0, 0)),
+                QDateTime(QDate(today.year(), 12, 31), QTime(0, 0))};
     }
     return current;
 }
 
-ReceiptList::Query ReceiptList::ListQuery(bool withDates, const QDate& begin, const QDate& end, const QString& status) {
+ReceiptList::Query ReceiptList::ListQuery(bool withDates, const QDate& begin, const QDate& end,
+                                          const QString& status) {
     Query query;
     QStringList lines;
-    lines << QStringLiteral("select ") + Fields().join(QStringLiteral(", ")) << QStringLiteral("from   tb_ReceiptMain")
-          << QStringLiteral("where  IfNull(IsDeleted,0) <> 1");
+    lines << QStringLiteral("select ") + Fields().join(QStringLiteral(", "))
+          << QStringLiteral("from   tb_ReceiptMain") << QStringLiteral("where  IfNull(IsDeleted,0) <> 1");
     if (withDates) {
         const QString from = DateText(begin) + QStringLiteral(" 00:00:00");
         const QString to = DateText(end) + QStringLiteral(" 23:59:59");
@@ -142,20 +146,23 @@ ReceiptList::Query ReceiptList::ListQuery(bool withDates, const QDate& begin, co
 
 bool ReceiptList::SetReceiptStatus(const QString& number, const QString& status, const QString& user,
                                    const QDateTime& now) {
-    return ExecSQL(QStringLiteral("update tb_ReceiptMain set\nStatus             = ?\n,StatusEditCount    = "
-                                  "StatusEditCount + 1\n,LastStatusEditor   = ?\n,LastStatusEditTime = ?\nwhere "
-                                  "ReceiptNo    = ?\n"),
-                   {status, user, DateTimeText(now), number});
+    return ExecSQL(
+        QStringLiteral("update tb_ReceiptMain set\nStatus             = ?\n,StatusEditCount    = "
+                       "StatusEditCount + 1\n,LastStatusEditor   = ?\n,LastStatusEditTime = ?\nwhere "
+                       "ReceiptNo    = ?\n"),
+        {status, user, DateTimeText(now), number});
 }
 
 bool ReceiptList::DeleteReceipt(const QString& number, const QString& user, const QDateTime& now) {
-    return ExecSQL(QStringLiteral("update tb_ReceiptMain set\nIsDeleted       =1\n,DeleteTime      = ?\n,Deleter  "
-                                  "       = ?\nwhere ReceiptNo = ?\n"),
-                   {DateTimeText(now), user, number});
+    return ExecSQL(
+        QStringLiteral("update tb_ReceiptMain set\nIsDeleted       =1\n,DeleteTime      = ?\n,Deleter  "
+                       "       = ?\nwhere ReceiptNo = ?\n"),
+        {DateTimeText(now), user, number});
 }
 
 bool ReceiptList::DeleteAllReceipts(const QString& user, const QDateTime& now) {
-    return ExecSQL(QStringLiteral("update tb_ReceiptMain set\nIsDeleted  =1\n,DeleteTime = ?\n,Deleter    = ?\n"
-                                  "where IfNull(IsDeleted,0) <> 1\n"),
-                   {DateTimeText(now), user});
+    return ExecSQL(
+        QStringLiteral("update tb_ReceiptMain set\nIsDeleted  =1\n,DeleteTime = ?\n,Deleter    = ?\n"
+                       "where IfNull(IsDeleted,0) <> 1\n"),
+        {DateTimeText(now), user});
 }

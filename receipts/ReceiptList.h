@@ -40,10 +40,12 @@ Query ListQuery(bool withDates, const QDate& begin, const QDate& end, const QStr
 
 // A new status for the receipt numbered `number`, counted and stamped with `user` and `now`. True when a
 // row changed.
-bool SetReceiptStatus(const QString& number, const QString& status, const QString& user, const QDateTime& now);
+bool SetReceiptStatus(const QString& number, const QString& status, const QString& user,
+                      const QDateTime& now);
 // Moves one receipt to the recycle bin; true when a row changed.
 bool DeleteReceipt(const QString& number, const QString& user, const QDateTime& now);
-// Moves every live receipt to the recycle bin; receipts already there keep when and by whom they were deleted.
+// Moves every live receipt to the recycle bin; receipts already there keep when and by whom they were
+// deleted.
 bool DeleteAllReceipts(const QString& user, const QDateTime& now);
 
 } // namespace ReceiptList
