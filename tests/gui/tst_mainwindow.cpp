@@ -1,17 +1,24 @@
 #include "app/CurrentUser.h"
 #include "app/MainFrm.h"
 #include "helpers/SettingKeys.h"
+#include "receipts/EditFrm.h"
+#include "receipts/ListFrm.h"
+#include "receipts/ReceiptMain.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TestDatabase.h"
+#include "widgets/DataGridView.h"
+#include "widgets/LookupComboBox.h"
 
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeView>
 
 class TestMainWindow : public QObject {
     Q_OBJECT
@@ -117,6 +124,35 @@ private slots:
         page.close();
         main.N9->trigger();
         QCOMPARE(m_prompt->Opened().last(), m_db->DataPath("Data/Help/index.html"));
+    }
+
+    // A saved receipt shows in the list at once; a double click in the list opens it in the editor.
+    void listAndEditorWorkTogether() {
+        TfrmMain main;
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        main.PageControl1->setCurrentIndex(1);
+        TfrmEdit* editor = main.Editor();
+        editor->cbbStudentName->SetText(QStringLiteral("李新"));
+        editor->btnSave->click();
+        QCOMPARE(main.List()->tvList->RecordCount(), 1);
+        const QString number = main.List()->tvList->Value(0, "ReceiptNo");
+        QCOMPARE(number, CurrentReceipt().ReceiptNo);
+
+        main.PageControl1->setCurrentIndex(0);
+        QCoreApplication::processEvents();
+        DataGridView* grid = main.List()->tvList;
+        QTreeView* rows = grid->TreeView();
+        const QPoint cell =
+            rows->visualRect(grid->Model()->IndexOfRecord(0, grid->ColumnOfField("ReceiptNo"))).center();
+        QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, cell);
+        QTest::mouseDClick(rows->viewport(), Qt::LeftButton, {}, cell);
+        QVERIFY(editor->IsModifying());
+        QCOMPARE(main.PageControl1->currentIndex(), 1);
+        QCOMPARE(editor->lblReceiptNo->text(), number);
+        QCOMPARE(editor->cbbStudentName->Text(), QStringLiteral("李新"));
+        editor->btnCancel->click();
+        QCOMPARE(main.PageControl1->currentIndex(), 0);
     }
 
     void calculatorStartsWhenOneIsInstalled() {
