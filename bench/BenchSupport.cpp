@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QStorageInfo>
 #include <QTemporaryDir>
@@ -637,6 +638,42 @@ std::optional<QString> PrepareFolder(const Arguments& args, std::optional<QTempo
         return std::nullopt;
     }
     return folder;
+}
+
+ShellRun RunShell(const QString& program, const QString& path, const QByteArray& script) {
+    QProcess process;
+    process.setStandardOutputFile(QProcess::nullDevice());
+    ShellRun run;
+    QElapsedTimer timer;
+    timer.start();
+    // -init /dev/null: a ~/.sqliterc of the developer must not change what the shell does.
+    process.start(program, {QStringLiteral("-init"), QStringLiteral("/dev/null"), path});
+    if (!process.waitForStarted(-1)) {
+        run.error = process.errorString();
+        return run;
+    }
+    process.write(script);
+    process.closeWriteChannel();
+    process.waitForFinished(-1);
+    run.seconds = Seconds(timer);
+    const QString errors = QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
+    run.ok = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0 && errors.isEmpty();
+    if (!run.ok)
+        run.error = errors.isEmpty() ? QStringLiteral("exit code %1").arg(process.exitCode()) : errors;
+    return run;
+}
+
+QByteArray ShellScript(const SqlConnection::Options& options, const QString& statement) {
+    QByteArray script;
+    if (options.useKey) {
+        QByteArray key = options.key;
+        key.replace('\'', "''");
+        script += "PRAGMA key = '" + key + "';\n";
+        script += "PRAGMA cipher_page_size = 4096;\n";
+    }
+    script += ".output /dev/null\n";
+    script += statement.toUtf8() + ";\n";
+    return script;
 }
 
 } // namespace Bench

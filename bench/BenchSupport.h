@@ -2,6 +2,8 @@
 
 // What the benchmarks share: printing figures, and a database full of realistic receipts.
 
+#include "db/SqlConnection.h"
+
 #include <QElapsedTimer>
 #include <QList>
 #include <QString>
@@ -50,5 +52,16 @@ bool BuildReceiptDatabaseInChild(int argc, char* argv[], const QString& folder, 
 // insert statement (placeholders) in sql and the number of columns it fills in columnCount; empty after a
 // reported failure.
 std::vector<QList<QVariant>> MakeReceiptInserts(int count, QString* sql, int* columnCount);
+
+// The sqlcipher shell as a yardstick: the wall time of one run of the shell on path with script on stdin
+// (the key goes in through stdin, never on the command line).
+struct ShellRun {
+    bool ok = false;
+    double seconds = 0;
+    QString error;
+};
+ShellRun RunShell(const QString& program, const QString& path, const QByteArray& script);
+// A script that opens the file as options say and runs statement with its output thrown away.
+QByteArray ShellScript(const SqlConnection::Options& options, const QString& statement);
 
 } // namespace Bench

@@ -60,50 +60,6 @@ const QString kFetchSql = QStringLiteral("select * from tb_ReceiptMain");
 // ---------------------------------------------------------------------------------------------------------
 // [3] The sqlcipher shell
 
-struct ShellRun {
-    bool ok = false;
-    double seconds = 0;
-    QString error;
-};
-
-// Runs the shell on path with script on stdin and measures the wall time of the whole process. The key
-// goes in through stdin, never on the command line.
-ShellRun RunShell(const QString& program, const QString& path, const QByteArray& script) {
-    QProcess process;
-    process.setStandardOutputFile(QProcess::nullDevice());
-    ShellRun run;
-    QElapsedTimer timer;
-    timer.start();
-    // -init /dev/null: a ~/.sqliterc of the developer must not change what the shell does.
-    process.start(program, {QStringLiteral("-init"), QStringLiteral("/dev/null"), path});
-    if (!process.waitForStarted(-1)) {
-        run.error = process.errorString();
-        return run;
-    }
-    process.write(script);
-    process.closeWriteChannel();
-    process.waitForFinished(-1);
-    run.seconds = Seconds(timer);
-    const QString errors = QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
-    run.ok = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0 && errors.isEmpty();
-    if (!run.ok)
-        run.error = errors.isEmpty() ? QStringLiteral("exit code %1").arg(process.exitCode()) : errors;
-    return run;
-}
-
-QByteArray ShellScript(const SqlConnection::Options& options, const QString& statement) {
-    QByteArray script;
-    if (options.useKey) {
-        QByteArray key = options.key;
-        key.replace('\'', "''");
-        script += "PRAGMA key = '" + key + "';\n";
-        script += "PRAGMA cipher_page_size = 4096;\n";
-    }
-    script += ".output /dev/null\n";
-    script += statement.toUtf8() + ";\n";
-    return script;
-}
-
 int Run(int argc, char* argv[], const QString& folder, int rows) {
     // [1] in a child process; the parent has no threads yet, so forking is safe.
     if (!BuildReceiptDatabaseInChild(argc, argv, folder, rows))

@@ -1,0 +1,149 @@
+// bench_list: the receipt history list on a busy office's receipts.
+//
+//   bench_list [--rows N] [--folder DIR]
+//
+// Builds a database of N receipts (default 100000), then times opening the list (creation to its first
+// paint) and switching the quick date choice, with the peak memory, against the sqlcipher shell's own
+// select of the same columns on the same file. It prints figures and asserts nothing.
+
+#include "app/CurrentUser.h"
+#include "bench/BenchSupport.h"
+#include "db/DatabaseSession.h"
+#include "helpers/AppEnvironment.h"
+#include "helpers/UiPrompt.h"
+#include "receipts/ListFrm.h"
+#include "receipts/ReceiptList.h"
+#include "widgets/DataGridView.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QStandardPaths>
+#include <QTreeView>
+
+#include <cstdio>
+#include <memory>
+
+using namespace Bench;
+
+namespace {
+
+constexpr int kRounds = 3;
+
+// Notes the first paint of a widget after it is armed.
+class PaintWatch final : public QObject {
+public:
+    bool painted = false;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            painted = true;
+        return false;
+    }
+};
+
+// Runs work, then the event loop until the list's rows have been painted.
+double UntilPainted(QWidget* rows, const std::function<void()>& work) {
+    PaintWatch watch;
+    rows->installEventFilter(&watch);
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    rows->update();
+    while (!watch.painted)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    const double seconds = Seconds(timer);
+    rows->removeEventFilter(&watch);
+    return seconds;
+}
+
+int Run(int argc, char* argv[], const QString& folder, int rows) {
+    if (!BuildReceiptDatabaseInChild(argc, argv, folder, rows))
+        return 1;
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    AppEnvironment::SetProgramFolder(folder);
+    DatabaseSession::LoadSettings();
+    CurrentUser() =
+        TUser{QStringLiteral("1"), QStringLiteral("超级管理员"), QString(), kRoleSuper, kStatusValid};
+    SqlError error;
+    if (!DatabaseSession::Connection(&error)) {
+        Fail(error.message);
+        return 1;
+    }
+
+    // [2] Creation to first paint, then switching the quick choice, in rounds.
+    const double peakBefore = PeakRssMb();
+    std::vector<double> open, thisYear, all, shell;
+    int shown = 0;
+    const QString shellProgram = QStandardPaths::findExecutable(QStringLiteral("sqlcipher"));
+    const ReceiptList::Query query = ReceiptList::ListQuery(false, {}, {}, QString());
+    const QByteArray script =
+        ShellScript(DatabaseSession::CurrentOptions(), QString(query.sql).replace('\n', ' '));
+    const QByteArray startScript =
+        ShellScript(DatabaseSession::CurrentOptions(), QStringLiteral("select count(*) from sqlite_master"));
+    QString shellError;
+    for (int round = 0; round < kRounds; ++round) {
+        std::unique_ptr<TfrmList> list;
+        QWidget* viewport = nullptr;
+        QElapsedTimer timer;
+        timer.start();
+        list = std::make_unique<TfrmList>();
+        list->resize(1400, 800);
+        viewport = list->tvList->TreeView()->viewport();
+        const double made = Seconds(timer);
+        open.push_back(made + UntilPainted(viewport, [&] { list->show(); }));
+        shown = list->tvList->RecordCount();
+        thisYear.push_back(UntilPainted(viewport, [&] { list->cbbQuick->setCurrentIndex(6); }));
+        all.push_back(UntilPainted(viewport, [&] { list->cbbQuick->setCurrentIndex(0); }));
+        list.reset();
+        if (shellProgram.isEmpty() || !shellError.isEmpty())
+            continue;
+        const ShellRun run = RunShell(shellProgram, DatabaseSession::DatabasePath(), script);
+        const ShellRun start = RunShell(shellProgram, DatabaseSession::DatabasePath(), startScript);
+        if (!run.ok || !start.ok) {
+            shellError = run.ok ? start.error : run.error;
+            continue;
+        }
+        shell.push_back(run.seconds - start.seconds);
+    }
+    const double peakAfter = PeakRssMb();
+
+    Print(QStringLiteral("[2] The receipt list over %1 receipts (%2 columns)")
+              .arg(shown)
+              .arg(ReceiptList::Fields().size()));
+    Print(QStringLiteral("    creation to first paint:   %1").arg(Describe(open)));
+    Print(QStringLiteral("    quick choice \"今年\":         %1").arg(Describe(thisYear)));
+    Print(QStringLiteral("    quick choice \"全部单据\":     %1").arg(Describe(all)));
+    Print(QStringLiteral("    peak RSS %1 MB before, %2 MB after (target <= 400 MB)")
+              .arg(Num(peakBefore, 1), Num(peakAfter, 1)));
+    if (shellProgram.isEmpty()) {
+        Print(QStringLiteral("[3] sqlcipher shell: not found on PATH, skipped"));
+    } else if (!shellError.isEmpty()) {
+        Print(QStringLiteral("[3] sqlcipher shell: failed (%1), skipped").arg(shellError));
+    } else {
+        const Summary ours = Summarize(open);
+        const Summary theirs = Summarize(shell);
+        Print(QStringLiteral("[3] sqlcipher shell, the same select to /dev/null, net of its start-up: %1")
+                  .arg(Describe(shell)));
+        Print(QStringLiteral("    list opening / shell: best %1x, median %2x (target <= 1.5x)")
+                  .arg(Num(ours.best / theirs.best, 2), Num(ours.median / theirs.median, 2)));
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    SetName("bench_list");
+    const std::optional<Arguments> args = ParseArguments(argc, argv);
+    if (!args) {
+        std::fprintf(stderr, "usage: %s [--rows N] [--folder DIR]\n", argv[0]);
+        return 2;
+    }
+    std::optional<QTemporaryDir> temporary;
+    const std::optional<QString> folder = PrepareFolder(*args, temporary, "bench_list");
+    if (!folder)
+        return 1;
+    Print(QStringLiteral("List benchmark: %1 receipts").arg(args->rows));
+    return Run(argc, argv, *folder, args->rows);
+}
