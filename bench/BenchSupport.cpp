@@ -220,13 +220,13 @@ public:
             cents[kTotal] += cents[i];
         if (Below(12) == 0)
             cents[kDiscount] = Below(2) ? 10000LL * (1 + Below(3)) : cents[0] * 5 / 100;
-        qint64 left = cents[kTotal] - cents[kDiscount];
-        if (Below(20) == 0)
-            cents[kPrepay] = std::min<qint64>(50000, left);
-        left -= cents[kPrepay];
+        // As the editor computes them: actual = total - reduction; usually all of it is paid now, now and
+        // then part of it stays unpaid.
+        cents[kActual] = cents[kTotal] - cents[kDiscount];
+        cents[kPrepay] = cents[kActual];
         if (Below(30) == 0)
-            cents[kUnpay] = std::min<qint64>(20000, left);
-        cents[kActual] = left - cents[kUnpay];
+            cents[kPrepay] -= std::min<qint64>(20000, cents[kActual]);
+        cents[kUnpay] = cents[kActual] - cents[kPrepay];
         for (int i = 0; i < kAmountCount; ++i)
             r.amounts[i] = double(cents[i]) / 100.0;
 
