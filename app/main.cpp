@@ -5,6 +5,7 @@
 #include "db/SqlConnection.h"
 #include "helpers/ADOHelper.h"
 #include "helpers/AppEnvironment.h"
+#include "receipts/ReceiptExport.h"
 #include "widgets/WidgetPrompt.h"
 
 #include <QApplication>
@@ -33,12 +34,40 @@ int InitData(int argc, char* argv[]) {
     return result.ok ? 0 : 1;
 }
 
+// receiptdesk --export-receipts FILE [--from DATE] [--to DATE] [--data FOLDER]: writes the receipt list to
+// FILE without any window. Exit code 0 when written, 2 when the command line is wrong, 1 when the export
+// failed; the reason goes to stderr. Nothing here talks through UiPrompt, and should anything below do so,
+// the console fallback (no prompt is installed on this path) prints to stderr as well.
+int ExportReceipts(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    const ReceiptExport::ParsedArguments parsed = ReceiptExport::ParseArguments(app.arguments().mid(1));
+    if (!parsed.ok) {
+        Print(stderr, parsed.error);
+        Print(stderr, ReceiptExport::Usage());
+        return 2;
+    }
+    const ReceiptExport::Request& request = parsed.request;
+    if (!request.dataFolder.isEmpty())
+        AppEnvironment::SetProgramFolder(QFileInfo(request.dataFolder).absoluteFilePath());
+    if (SqlConnection::CipherVersion().isEmpty()) {
+        Print(stderr, QStringLiteral("程序的数据库组件不完整（缺少 SQLCipher），无法导出。"));
+        return 1;
+    }
+    DatabaseSession::LoadSettings();
+    const ReceiptExport::Result result = ReceiptExport::Run(request.path, request.from, request.to);
+    Print(result.ok ? stdout : stderr, result.message);
+    return result.ok ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--init-data") == 0)
             return InitData(argc, argv);
+        if (std::strcmp(argv[i], "--export-receipts") == 0 ||
+            std::strncmp(argv[i], "--export-receipts=", 18) == 0)
+            return ExportReceipts(argc, argv);
     }
 
     QApplication app(argc, argv);

@@ -1,0 +1,136 @@
+#include "receipts/ReceiptExport.h"
+
+#include "db/DatabaseSession.h"
+#include "helpers/DateFormats.h"
+#include "receipts/ReceiptList.h"
+#include "spreadsheet/ResultSheet.h"
+#include "spreadsheet/SpreadsheetFiles.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace {
+
+const QString kExportOption = QStringLiteral("--export-receipts");
+const QString kFromOption = QStringLiteral("--from");
+const QString kToOption = QStringLiteral("--to");
+const QString kDataOption = QStringLiteral("--data");
+
+// Open ends of a date range: before and after any receipt date the program writes.
+const QDate kFirstDay(1, 1, 1);
+const QDate kLastDay(9999, 12, 31);
+
+// A date written exactly yyyy-MM-dd that exists (2024-02-30 does not).
+QDate StrictDate(const QString& text) {
+    static const QRegularExpression shape(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
+    if (!shape.match(text).hasMatch())
+        return QDate();
+    return QDate::fromString(text, kDateFormat);
+}
+
+QString ValueName(const QString& option) {
+    if (option == kExportOption)
+        return QStringLiteral("导出文件的路径（.xls 或 .xlsx）");
+    if (option == kDataOption)
+        return QStringLiteral("程序文件夹（其中有 Data 文件夹）");
+    return QStringLiteral("日期（yyyy-MM-dd）");
+}
+
+} // namespace
+
+QString ReceiptExport::Usage() {
+    return QStringLiteral("用法：receiptdesk --export-receipts 文件.xls|文件.xlsx [--from yyyy-MM-dd] "
+                          "[--to yyyy-MM-dd] [--data 程序文件夹]");
+}
+
+ReceiptExport::ParsedArguments ReceiptExport::ParseArguments(const QStringList& arguments) {
+    ParsedArguments parsed;
+    const auto fail = [&parsed](const QString& error) {
+        parsed.ok = false;
+        parsed.error = error;
+        return parsed;
+    };
+    QStringList seen;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (!argument.startsWith(u'-'))
+            return fail(QStringLiteral("多余的参数：%1").arg(argument));
+        const qsizetype equals = argument.indexOf(u'=');
+        const QString option = equals < 0 ? argument : argument.left(equals);
+        if (option != kExportOption && option != kFromOption && option != kToOption && option != kDataOption)
+            return fail(QStringLiteral("未知的选项：%1").arg(option));
+        if (seen.contains(option))
+            return fail(QStringLiteral("选项 %1 只能给一次").arg(option));
+        seen.append(option);
+
+        QString value;
+        if (equals >= 0) {
+            value = argument.mid(equals + 1);
+        } else if (i + 1 < arguments.size() && !arguments[i + 1].startsWith(QLatin1String("--"))) {
+            value = arguments[++i];
+        }
+        if (value.isEmpty())
+            return fail(QStringLiteral("选项 %1 后面缺少%2").arg(option, ValueName(option)));
+
+        if (option == kExportOption) {
+            parsed.request.path = value;
+        } else if (option == kDataOption) {
+            parsed.request.dataFolder = value;
+        } else {
+            const QDate date = StrictDate(value);
+            if (!date.isValid())
+                return fail(QStringLiteral("选项 %1 的日期不对：%2（应写成 yyyy-MM-dd，例如 2024-03-05）")
+                                .arg(option, value));
+            (option == kFromOption ? parsed.request.from : parsed.request.to) = date;
+        }
+    }
+    if (parsed.request.path.isEmpty())
+        return fail(QStringLiteral("缺少选项 %1 和导出文件的路径").arg(kExportOption));
+    parsed.ok = true;
+    return parsed;
+}
+
+ReceiptExport::Result ReceiptExport::Run(const QString& path, const QDate& from, const QDate& to) {
+    Result result;
+    const QString shownPath = QDir::toNativeSeparators(path);
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix != QLatin1String("xls") && suffix != QLatin1String("xlsx")) {
+        result.message = QStringLiteral("导出文件的扩展名必须是 .xls 或 .xlsx：%1").arg(shownPath);
+        return result;
+    }
+    if (from.isValid() && to.isValid() && from > to) {
+        result.message = QStringLiteral("开始日期 %1 晚于结束日期 %2").arg(DateText(from), DateText(to));
+        return result;
+    }
+
+    // The shared connection directly rather than GetQuery: a failure is this run's answer, not a message box.
+    const bool withDates = from.isValid() || to.isValid();
+    const ReceiptList::Query query = ReceiptList::ListQuery(withDates, from.isValid() ? from : kFirstDay,
+                                                            to.isValid() ? to : kLastDay, QString());
+    ResultSet rows;
+    SqlError error;
+    SqlConnection* connection = DatabaseSession::Connection(&error);
+    if (!connection || !connection->Query(query.sql, query.params, &rows, &error)) {
+        result.message = QStringLiteral("无法读取收据：%1").arg(error.message);
+        return result;
+    }
+
+    const ResultSheet sheet(rows, ReceiptList::Columns());
+    const QString sheetName = QStringLiteral("收据");
+    const SpreadsheetFiles::WriteResult written = suffix == QLatin1String("xlsx")
+                                                      ? SpreadsheetFiles::WriteXlsx(path, sheet, sheetName)
+                                                      : SpreadsheetFiles::WriteXls(path, sheet, sheetName);
+    if (!written.ok) {
+        result.message = written.error;
+        return result;
+    }
+    result.ok = true;
+    result.rows = sheet.RowCount();
+    result.sheets = written.sheets;
+    result.message = QStringLiteral("已导出 %1 张收据到 %2").arg(result.rows).arg(shownPath);
+    if (result.sheets > 1)
+        result.message +=
+            QStringLiteral("（超过一个工作表能容纳的 65535 行，已分成 %1 个工作表）").arg(result.sheets);
+    return result;
+}
