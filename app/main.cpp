@@ -6,6 +6,7 @@
 #include "helpers/ADOHelper.h"
 #include "helpers/AppEnvironment.h"
 #include "receipts/ReceiptExport.h"
+#include "report/DefaultTemplates.h"
 #include "widgets/WidgetPrompt.h"
 
 #include <QApplication>
@@ -22,7 +23,31 @@ void Print(FILE* stream, const QString& text) {
     std::fprintf(stream, "%s\n", qUtf8Printable(text));
 }
 
-// receiptdesk --init-data [FOLDER]: lays out FOLDER/Data with a new database; never touches an existing one.
+// Adds the default templates missing from Data/Template; false (with the reason on stderr) when one could not
+// be written.
+bool AddDefaultTemplates() {
+    const Report::InstallResult templates =
+        Report::InstallDefaultTemplates(AppEnvironment::DataPath(QStringLiteral("Data/Template")));
+    if (!templates.written.isEmpty())
+        Print(stdout, QStringLiteral("已放入默认模板：%1").arg(templates.written.join(QStringLiteral("、"))));
+    if (!templates.error.isEmpty())
+        Print(stderr, templates.error);
+    return templates.error.isEmpty();
+}
+
+// receiptdesk --add-templates [FOLDER]: puts the default templates that are missing into FOLDER/Data/Template
+// (an update of an installed program); templates that are there stay as they are.
+int AddTemplates(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const qsizetype at = args.indexOf(QStringLiteral("--add-templates"));
+    if (at + 1 < args.size())
+        AppEnvironment::SetProgramFolder(QFileInfo(args[at + 1]).absoluteFilePath());
+    return AddDefaultTemplates() ? 0 : 1;
+}
+
+// receiptdesk --init-data [FOLDER]: lays out FOLDER/Data with a new database and the default templates;
+// never touches an existing database or template.
 int InitData(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
@@ -31,7 +56,9 @@ int InitData(int argc, char* argv[]) {
         AppEnvironment::SetProgramFolder(QFileInfo(args[at + 1]).absoluteFilePath());
     const DatabaseSetup::InitResult result = DatabaseSetup::InitDataFolder();
     Print(result.ok ? stdout : stderr, result.message);
-    return result.ok ? 0 : 1;
+    if (!result.ok)
+        return 1;
+    return AddDefaultTemplates() ? 0 : 1;
 }
 
 // receiptdesk --export-receipts FILE [--from DATE] [--to DATE] [--data FOLDER]: writes the receipt list to
@@ -65,6 +92,8 @@ int main(int argc, char* argv[]) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--init-data") == 0)
             return InitData(argc, argv);
+        if (std::strcmp(argv[i], "--add-templates") == 0)
+            return AddTemplates(argc, argv);
         if (std::strcmp(argv[i], "--export-receipts") == 0 ||
             std::strncmp(argv[i], "--export-receipts=", 18) == 0)
             return ExportReceipts(argc, argv);

@@ -52,7 +52,10 @@ struct DrawPage {
 };
 
 // A template whose references are resolved once into column indexes of the datasets, so that laying out
-// thousands of rows does not look column names up again.
+// thousands of rows does not look column names up again. The datasets must outlive it. Items not to be
+// printed are left out. An image or barcode item with nothing to show leaves a Rectangle step with just its
+// frame and fill, if it has either and does not hide when empty. Pictures and shrink-to-fit sizes are cached
+// inside, so one object is not to be used from several threads at once.
 class CompiledTemplate {
 public:
     CompiledTemplate(const ReportTemplate& report, const ReportData& data);
@@ -77,8 +80,9 @@ private:
 // The text a text or barcode item shows for a row (references resolved, value format applied).
 QString ResolveText(const ReportItem& item, const ReportData& data, int record);
 
-// The font used for text: family and size taken from the template default where the item leaves them
-// open, hinting off so that line breaks and widths are the same on every device.
+// The font used for text: the family and point size given (a step's font has both filled in from the
+// template default where the item leaves them open), hinting off so that line breaks and widths are the same
+// on every device. Its point size suits a painter in device units; PaintStep draws text in millimetres.
 QFont MakeFont(const FontSpec& font);
 
 } // namespace Report

@@ -12,7 +12,7 @@ namespace Report {
 struct Calibration {
     double offsetXMm = 0; // added to every x (after scaling)
     double offsetYMm = 0;
-    double scaleX = 1;    // multiplies every x
+    double scaleX = 1; // multiplies every x
     double scaleY = 1;
     bool IsIdentity() const { return offsetXMm == 0 && offsetYMm == 0 && scaleX == 1 && scaleY == 1; }
     // Millimetres on the page → millimetres on paper.
@@ -26,6 +26,10 @@ void PaintPage(QPainter& painter, const DrawPage& page, double dpiX, double dpiY
                const Calibration& calibration = {});
 // Paints one step with the painter already in millimetre units (used by the designer as well).
 void PaintStep(QPainter& painter, const DrawStep& step);
+
+// Why a barcode cannot be drawn (zint's reason, in Chinese where it is ours), or empty when it can. A step
+// whose barcode fails is painted without it; the designer may show this text.
+QString BarcodeError(const QString& symbology, const QString& data);
 
 // Renders a page to an image at the given resolution, white background.
 QImage RenderPage(const DrawPage& page, double dpi, const Calibration& calibration = {});

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages the program needs to build, run and be tested.
+# Installs the Debian 12 packages the program needs to build and run; with --tests also those the tests need.
 # --no-install-recommends keeps Qt's SQLite driver (and with it the plain SQLite library) off the machine:
 # the program must only ever load SQLCipher.
 set -euo pipefail
@@ -12,6 +12,13 @@ packages=(
     fonts-arphic-uming fonts-wqy-microhei
     unzip
 )
+# Needed only to run the tests: scripts/install-deps.sh --tests (scripts/test.sh does so).
+test_packages=(
+    libzxing-dev poppler-utils
+)
+if [ "${1:-}" = "--tests" ]; then
+    packages+=("${test_packages[@]}")
+fi
 
 sudo=()
 if [ "$(id -u)" -ne 0 ]; then

@@ -11,5 +11,7 @@ cmake --build build --target receiptdesk
 cmake --install build --prefix dist
 if [ ! -e dist/Data/Data.dll ]; then
     dist/receiptdesk --init-data dist
+else
+    dist/receiptdesk --add-templates dist
 fi
 exec dist/receiptdesk "$@"
