@@ -265,17 +265,21 @@ ReportTemplate ThreePerSheetA4() {
 
     const double totalsY = top + 4 * rowHeight + 2;
     const double third = (right - left) / 3;
-    b.Amount(QStringLiteral("应收：￥") + D(QStringLiteral("Total")), left, totalsY, third - 4, 6);
-    b.Amount(QStringLiteral("减免：￥") + D(QStringLiteral("Discount")), left + third, totalsY, third - 4, 6);
-    b.Amount(QStringLiteral("实收：￥") + D(QStringLiteral("Actual")), left + 2 * third, totalsY, third, 6,
-             10.5)
-        .font.bold = true;
+    b.Amount(QStringLiteral("应收：￥") + D(QStringLiteral("Total")), left, totalsY, third - 4, 6).hAlign =
+        HAlign::Left;
+    b.Amount(QStringLiteral("减免：￥") + D(QStringLiteral("Discount")), left + third, totalsY, third - 4, 6)
+        .hAlign = HAlign::Left;
+    ReportItem& actual = b.Amount(QStringLiteral("实收：￥") + D(QStringLiteral("Actual")), left + 2 * third,
+                                  totalsY, third, 6, 10.5);
+    actual.hAlign = HAlign::Left;
+    actual.font.bold = true;
     b.Text(QStringLiteral("实收金额（大写）：") + D(QStringLiteral("ActualBig")), left, totalsY + 7,
            2 * third - 4, 6)
         .shrinkToFit = true;
     b.Amount(QStringLiteral("预付：￥") + D(QStringLiteral("Prepay")) + QStringLiteral("  未收：￥") +
                  D(QStringLiteral("Unpay")),
-             left + 2 * third, totalsY + 7, third, 6);
+             left + 2 * third, totalsY + 7, third, 6)
+        .hAlign = HAlign::Left;
     b.Text(T(QStringLiteral("Paytype")) + QStringLiteral("：") + D(QStringLiteral("Paytype")), left,
            totalsY + 14, right - left, 6);
     b.Text(T(QStringLiteral("Remark")), left, totalsY + 21, right - left, 5, 8).shrinkToFit = true;

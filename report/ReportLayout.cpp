@@ -349,9 +349,24 @@ struct CompiledTemplate::Private {
         return text;
     }
 
+    // True when the text holds "d" values and every one of them is blank: a label with its values, such as
+    // "收费期间：[d."ChargeBegin"] 至 [d."ChargeEnd"]", then counts as empty for hide-if-empty.
+    bool ValuesBlank(const QList<Piece>& pieces, int record) const {
+        bool any = false;
+        for (const Piece& p : pieces) {
+            if (p.column < 0)
+                continue;
+            any = true;
+            if (!data.d->Text(record, p.column).trimmed().isEmpty())
+                return false;
+        }
+        return any;
+    }
+
     // The steps of a text item with its text resolved; false when the item shows nothing.
-    bool FinishText(DrawStep& step, const ReportItem& item, const QString& text) const {
-        if (item.hideIfEmpty && text.trimmed().isEmpty())
+    bool FinishText(DrawStep& step, const ReportItem& item, const QString& text,
+                    bool valuesBlank = false) const {
+        if (item.hideIfEmpty && (valuesBlank || text.trimmed().isEmpty()))
             return false;
         step.text = text;
         if (item.shrinkToFit) {
@@ -448,7 +463,8 @@ struct CompiledTemplate::Private {
             switch (source.kind) {
             case ItemKind::Text:
                 shown = FinishText(step, source,
-                                   Resolve(item.pieces, record, source.format, source.formatPattern));
+                                   Resolve(item.pieces, record, source.format, source.formatPattern),
+                                   ValuesBlank(item.pieces, record));
                 break;
             case ItemKind::Barcode:
                 shown = FinishBarcode(step, source,

@@ -303,7 +303,8 @@ private slots:
         }
     }
 
-    // Hide-if-empty drops the item, frame and fill included; without it an empty text keeps its frame.
+    // Hide-if-empty drops the item, frame and fill included, also a label whose values are all blank; without
+    // it an empty text keeps its frame.
     void hideIfEmpty() {
         Data data;
         ReportTemplate report;
@@ -326,7 +327,7 @@ private slots:
         QCOMPARE(StepsOf(empty, 1).size(), 1);
         QCOMPARE(StepsOf(empty, 1)[0]->text, QString());
         QVERIFY(StepsOf(empty, 1)[0]->frame.Any());
-        QCOMPARE(StepsOf(empty, 2).size(), 1); // its label is not empty
+        QCOMPARE(StepsOf(empty, 2).size(), 0); // a label whose values are all blank goes with them
         QCOMPARE(StepsOf(empty, 3).size(), 0); // blanks count as empty
 
         const QList<DrawStep> filled = compiled.LayoutRecord(1, {});
