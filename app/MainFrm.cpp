@@ -10,6 +10,7 @@
 #include "receipts/ListFrm.h"
 #include "receipts/ReceiptNoFrm.h"
 
+#include <QActionGroup>
 #include <QApplication>
 #include <QDir>
 #include <QEvent>
@@ -157,6 +158,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
     m_list = new TfrmList;
     SetTabPage(TabSheetList, m_list);
     ConnectEditor();
+    LoadTemplateList();
 
     PageControl1->setCurrentWidget(TabSheetList);
 }
@@ -174,7 +176,13 @@ void TfrmMain::ConnectEditor() {
         m_edit->BeginEdit();
         m_edit->ShowReceipt();
     };
+    list.currentTemplate = [this] { return CurrentTemplate(); };
     m_list->SetHooks(list);
+    // "保存并预览" / "保存并打印": the receipt just saved, whatever is ticked in the list.
+    m_edit->hooks.printReceipt = [this](bool preview) {
+        m_list->SetBatchPrint(false);
+        m_list->PrintReport(preview);
+    };
     m_edit->hooks.openNumbering = [this] { MenuItemClick(6); };
     m_edit->hooks.openUserManager = [this] { MenuItemClick(1); };
     m_windows.Register(QStringLiteral("TfrmReceiptNo"), [this] {
@@ -199,7 +207,6 @@ void TfrmMain::UpdateMenuAvailability() {
     if (m_edit && m_edit->IsModifying())
         mniReceiptNO->setEnabled(false);
     N21->setEnabled(bool(m_editTemplate));
-    N23->setEnabled(bool(m_refreshTemplates));
 }
 
 void TfrmMain::SetTabPage(QWidget* tab, QWidget* page) {
@@ -212,21 +219,69 @@ void TfrmMain::SetTabPage(QWidget* tab, QWidget* page) {
     page->show();
 }
 
-void TfrmMain::SetTemplateCommands(std::function<void()> editCurrent, std::function<void()> refreshList) {
-    m_editTemplate = std::move(editCurrent);
-    m_refreshTemplates = std::move(refreshList);
+void TfrmMain::SetTemplateCommands(std::function<void(const QString& templatePath)> editTemplate) {
+    m_editTemplate = std::move(editTemplate);
     UpdateMenuAvailability();
+}
+
+void TfrmMain::LoadTemplateList() {
+    // 1.
+    m_templateIndex = ReadSetting(Setting::TemplateIndex);
+    // 2.
+    delete m_templateItems;
+    mniTemplate->clear();
+    m_templateItems = new QActionGroup(this);
+    m_templateItems->setExclusive(true);
+    // 3., 4.
+    m_templateNames = TemplateCatalogue::Names();
+    for (int i = 0; i < m_templateNames.size(); ++i) {
+        // The caption is exactly the file name: no accelerator is made from an "&".
+        QAction* item = mniTemplate->addAction(
+            QString(m_templateNames.at(i)).replace(QLatin1Char('&'), QStringLiteral("&&")));
+        item->setCheckable(true);
+        item->setData(i);
+        m_templateItems->addAction(item);
+        connect(item, &QAction::triggered, this, [this, item] { TemplateItemClick(item); });
+    }
+    // 5.
+    const int index = TemplateCatalogue::EffectiveIndex(m_templateIndex, int(m_templateNames.size()));
+    if (index != m_templateIndex) {
+        m_templateIndex = index;
+        WriteSetting(Setting::TemplateIndex, index);
+    }
+    // 6.
+    const bool current = m_templateIndex >= 0 && m_templateIndex < m_templateNames.size();
+    if (current)
+        m_templateItems->actions().at(m_templateIndex)->setChecked(true);
+    mniTemplate->menuAction()->setCheckable(true);
+    mniTemplate->menuAction()->setChecked(current);
+}
+
+void TfrmMain::TemplateItemClick(QAction* item) {
+    item->setChecked(true);
+    m_templateIndex = item->data().toInt();
+    WriteSetting(Setting::TemplateIndex, m_templateIndex);
+    mniTemplate->menuAction()->setChecked(true);
+}
+
+TemplateCatalogue::Choice TfrmMain::CurrentTemplate() const {
+    return TemplateCatalogue::ChooseCurrent(m_templateNames, m_templateIndex);
 }
 
 void TfrmMain::MenuItemClick(int tag) {
     switch (tag) {
-    case 8:
-        if (m_editTemplate)
-            m_editTemplate();
+    case 8: {
+        if (!m_editTemplate)
+            return;
+        const TemplateCatalogue::Choice choice = CurrentTemplate();
+        if (choice.path.isEmpty())
+            ShowTip(choice.error);
+        else
+            m_editTemplate(choice.path);
         return;
+    }
     case 9:
-        if (m_refreshTemplates)
-            m_refreshTemplates();
+        LoadTemplateList();
         return;
     case 10: {
         const QString folder = AppEnvironment::DataPath(QStringLiteral("Data/Template"));

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "app/WindowRegistry.h"
+#include "report/TemplateCatalogue.h"
 
 #include <QMainWindow>
 
 #include <functional>
 
 class QAction;
+class QActionGroup;
 class TfrmEdit;
 class TfrmList;
 class QLabel;
@@ -66,8 +68,21 @@ public:
     TfrmList* List() const { return m_list; }
     // Puts a window into a tab, borderless and filling it.
     void SetTabPage(QWidget* tab, QWidget* page);
-    // Handlers of the template commands (edit: tag 8, refresh: tag 9); the items stay disabled until set.
-    void SetTemplateCommands(std::function<void()> editCurrent, std::function<void()> refreshList);
+    // The template designer, opened by "修改当前模板" (tag 8) with the current template's file; the item
+    // stays disabled until a designer is set.
+    void SetTemplateCommands(std::function<void(const QString& templatePath)> editTemplate);
+
+    // Rebuilds the catalogue under "切换当前模板" from the template folder: one radio item per template,
+    // captioned with its name and tagged with its position; the item at [Main] TemplateIndex is ticked (an
+    // index past the end is reset to 0 and written back). Run at creation and by "刷新模板列表" (tag 9).
+    void LoadTemplateList();
+    // A catalogue item chosen: it becomes the current template, written to the settings file at once.
+    void TemplateItemClick(QAction* item);
+    // The catalogue's names and current index as last loaded.
+    const QStringList& TemplateNames() const { return m_templateNames; }
+    int TemplateIndex() const { return m_templateIndex; }
+    // The current template's file, or why there is none.
+    TemplateCatalogue::Choice CurrentTemplate() const;
 
     void MenuItemClick(int tag);
     void miStatusClick();
@@ -95,6 +110,8 @@ private:
     TfrmList* m_list = nullptr;
     QHash<int, QString> m_windowOfTag;
     QHash<QAction*, QString> m_windowOfItem;
-    std::function<void()> m_editTemplate;
-    std::function<void()> m_refreshTemplates;
+    std::function<void(const QString&)> m_editTemplate;
+    QActionGroup* m_templateItems = nullptr;
+    QStringList m_templateNames;
+    int m_templateIndex = 0;
 };

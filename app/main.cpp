@@ -6,11 +6,13 @@
 #include "helpers/ADOHelper.h"
 #include "helpers/AppEnvironment.h"
 #include "receipts/ReceiptExport.h"
+#include "receipts/ReceiptPdfExport.h"
 #include "report/DefaultTemplates.h"
 #include "widgets/WidgetPrompt.h"
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QLocale>
 
@@ -86,6 +88,39 @@ int ExportReceipts(int argc, char* argv[]) {
     return result.ok ? 0 : 1;
 }
 
+// receiptdesk --print-pdf FILE.pdf --receipt NO [--receipt NO ...] [--template NAME] [--data FOLDER]:
+// renders receipts with a template into a PDF file without any window and counts no print. Exit code 0 when
+// written, 2 when the command line is wrong, 1 when nothing could be written; the reason goes to stderr.
+int PrintPdf(int argc, char* argv[]) {
+    // Fonts and PDF output need the GUI library, but never a display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The output is for scripts: one line of our own, not the library's notes about its surroundings (such
+    // as a missing XDG_RUNTIME_DIR under cron). Critical messages still get through.
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
+        if (type == QtCriticalMsg || type == QtFatalMsg)
+            Print(stderr, message);
+    });
+    QGuiApplication app(argc, argv);
+    const ReceiptPdfExport::ParsedArguments parsed = ReceiptPdfExport::ParseArguments(app.arguments().mid(1));
+    if (!parsed.ok) {
+        Print(stderr, parsed.error);
+        Print(stderr, ReceiptPdfExport::Usage());
+        return 2;
+    }
+    const ReceiptPdfExport::Request& request = parsed.request;
+    if (!request.dataFolder.isEmpty())
+        AppEnvironment::SetProgramFolder(QFileInfo(request.dataFolder).absoluteFilePath());
+    if (SqlConnection::CipherVersion().isEmpty()) {
+        Print(stderr, QStringLiteral("程序的数据库组件不完整（缺少 SQLCipher），无法输出。"));
+        return 1;
+    }
+    DatabaseSession::LoadSettings();
+    const ReceiptPdfExport::Result result = ReceiptPdfExport::Run(request);
+    Print(result.ok ? stdout : stderr, result.message);
+    return result.ok ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -97,6 +132,8 @@ int main(int argc, char* argv[]) {
         if (std::strcmp(argv[i], "--export-receipts") == 0 ||
             std::strncmp(argv[i], "--export-receipts=", 18) == 0)
             return ExportReceipts(argc, argv);
+        if (std::strcmp(argv[i], "--print-pdf") == 0 || std::strncmp(argv[i], "--print-pdf=", 12) == 0)
+            return PrintPdf(argc, argv);
     }
 
     QApplication app(argc, argv);

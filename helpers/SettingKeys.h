@@ -49,6 +49,11 @@ inline constexpr BoolSetting StatTerm{"StatTerm", true};
 inline constexpr BoolSetting StatStatus{"StatStatus", true};
 } // namespace Setting
 
+// Section Calibration: one key per printer, named as the system names the printer, with the value
+// "dx;dy;sx;sy" (offsets in millimetres, scale factors; "." as decimal point), so that objects land where a
+// pre-printed form expects them on that printer (report/ReportOutput: CalibrationFor, SetCalibrationFor).
+inline const QString kCalibrationSection = QStringLiteral("Calibration");
+
 // The currency sign of the digit boxes. Fixed: the settings file never carries another one.
 inline const QString kCurrencySign = QStringLiteral("￥");
 

@@ -7,6 +7,9 @@
 #include "helpers/GridHelper.h"
 #include "receipts/ReceiptList.h"
 #include "receipts/ReceiptMain.h"
+#include "receipts/ReceiptPrinting.h"
+#include "report/PreviewFrm.h"
+#include "report/PrintProgress.h"
 #include "widgets/DataGridView.h"
 
 #include <QComboBox>
@@ -151,9 +154,6 @@ TfrmList::TfrmList(QWidget* parent) : QWidget(parent) {
 
 void TfrmList::SetHooks(Hooks hooks) {
     m_hooks = std::move(hooks);
-    const bool printing = bool(m_hooks.printReport);
-    for (QPushButton* b : {btnPreview, btnPrint, btnBatchPreview, btnBatchPrint})
-        b->setEnabled(printing);
     btnImport->setEnabled(bool(m_hooks.openImport));
 }
 
@@ -290,6 +290,52 @@ void TfrmList::OpenCurrentReceipt() {
 
 void TfrmList::Print(bool batch, bool preview) {
     FBatchPrint = batch;
-    if (m_hooks.printReport)
-        m_hooks.printReport(batch, preview);
+    PrintReport(preview);
+}
+
+void TfrmList::PrintReport(bool isPreview) {
+    const ReceiptPrinting::Selection selection =
+        ReceiptPrinting::SelectedReceipts(FBatchPrint, CurrentReceipt());
+    if (!selection.message.isEmpty()) {
+        ShowTip(selection.message);
+        return;
+    }
+    const TemplateCatalogue::Choice choice =
+        m_hooks.currentTemplate ? m_hooks.currentTemplate() : TemplateCatalogue::CurrentTemplate();
+    if (choice.path.isEmpty()) {
+        ShowTip(choice.error);
+        return;
+    }
+    const ReceiptPrinting::Prepared prepared = ReceiptPrinting::Prepare(choice.path, selection.numbers);
+    switch (prepared.problem) {
+    case ReceiptPrinting::Prepared::Problem::None:
+        break;
+    case ReceiptPrinting::Prepared::Problem::Database:
+        ShowMethodError(QStringLiteral("GetQuery"), prepared.error);
+        return;
+    case ReceiptPrinting::Prepared::Problem::NoReceipts:
+        ShowTip(prepared.error);
+        return;
+    case ReceiptPrinting::Prepared::Problem::Template:
+        ShowError(prepared.error);
+        return;
+    }
+
+    // The pages keep the receipts they were made for: a later click or tick in the list does not change
+    // what a print from an open preview counts.
+    const QStringList numbers = prepared.numbers;
+    if (isPreview) {
+        TfrmPreview preview(prepared.job, window());
+        connect(&preview, &TfrmPreview::printed, this, [this, numbers] { AfterPrintReport(numbers); });
+        preview.exec();
+        return;
+    }
+    if (Report::PrintWithProgress(prepared.job, window()).ok)
+        AfterPrintReport(numbers);
+}
+
+void TfrmList::AfterPrintReport(const QStringList& numbers) {
+    ReceiptPrinting::CountPrint(numbers, CurrentUser().Realname, AppEnvironment::Now());
+    FBatchPrint = false;
+    BindReceiptMain();
 }

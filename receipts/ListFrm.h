@@ -1,5 +1,7 @@
 #pragma once
 
+#include "report/TemplateCatalogue.h"
+
 #include <QWidget>
 
 #include <functional>
@@ -21,15 +23,24 @@ class TfrmList : public QWidget {
 public:
     explicit TfrmList(QWidget* parent = nullptr);
 
-    // What the list asks of the rest of the program (set by the main window; each may be left empty, which
-    // leaves its buttons disabled).
+    // What the list asks of the rest of the program (set by the main window; an empty openImport leaves its
+    // button disabled).
     struct Hooks {
         std::function<void()> openReceipt; // the editor loads CurrentReceipt().ReceiptNo
-        std::function<void(bool batch, bool preview)>
-            printReport;                  // preview or print one or the ticked receipts
-        std::function<void()> openImport; // the receipt import window
+        std::function<void()> openImport;  // the receipt import window
+        // The current template of the main window's catalogue; when empty, the template folder and the
+        // settings file are asked directly.
+        std::function<TemplateCatalogue::Choice()> currentTemplate;
     };
     void SetHooks(Hooks hooks);
+
+    // Previews (isPreview) or prints, with the current template, the current receipt (single mode) or the
+    // ticked receipts (batch mode). Every completed print, also each one from the preview's "打印", raises
+    // the print counter of every receipt it covered; then the list is loaded again.
+    void PrintReport(bool isPreview);
+    // Batch mode: the ticked receipts; single mode: the current one.
+    void SetBatchPrint(bool batch) { FBatchPrint = batch; }
+    bool BatchPrint() const { return FBatchPrint; }
 
     // Loads the list with the current filters.
     void BindReceiptMain();
@@ -69,6 +80,8 @@ private:
     void FillStatusFilter();
     void SetTicks(int mode);
     void Print(bool batch, bool preview);
+    // After a completed print: the print counter of the printed receipts, then the list again.
+    void AfterPrintReport(const QStringList& numbers);
 
     Hooks m_hooks;
     bool FBatchPrint = false;

@@ -8,13 +8,15 @@ packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools
     libsqlcipher-dev sqlcipher libsodium-dev
-    libfreexl-dev libxlsxwriter-dev libzint-dev
+    libfreexl-dev libxlsxwriter-dev libzint-dev libcups2-dev
     fonts-arphic-uming fonts-wqy-microhei
     unzip
 )
-# Needed only to run the tests: scripts/install-deps.sh --tests (scripts/test.sh does so).
+# Needed only to run the tests: scripts/install-deps.sh --tests (scripts/test.sh does so): a decoder for the
+# barcodes drawn, a real print queue that writes PDF files (CUPS with cups-pdf, set up by
+# scripts/setup-test-printer.sh) and the tools that read those files back.
 test_packages=(
-    libzxing-dev poppler-utils
+    libzxing-dev cups printer-driver-cups-pdf poppler-utils
 )
 if [ "${1:-}" = "--tests" ]; then
     packages+=("${test_packages[@]}")

@@ -111,7 +111,7 @@ private slots:
         QCOMPARE(l.tvList->Model()->Column(1).caption, QStringLiteral("序号"));
         QVERIFY(!l.tvList->IsColumnVisible(1));
         QCOMPARE(l.tvList->Model()->columnCount(), 43);
-        QVERIFY(!l.btnPrint->isEnabled() && !l.btnImport->isEnabled() && l.btnExport->isEnabled());
+        QVERIFY(l.btnPrint->isEnabled() && !l.btnImport->isEnabled() && l.btnExport->isEnabled());
         QStringList statuses;
         for (QAction* item : l.mniStatus->actions())
             statuses << item->text();

@@ -1,0 +1,132 @@
+// bench_print: rendering a batch of receipts to PDF with the full A4 default template.
+//
+//   bench_print [--rows N] [--folder DIR]
+//
+// Builds a database of N receipts (default 500) with a logo and a QR picture among the interface texts,
+// then, in rounds, reads the rows as printing does, lays them out and writes one PDF of N pages. It prints
+// the time of each stage, the total and the peak memory, and asserts nothing.
+
+#include "bench/BenchSupport.h"
+#include "db/DatabaseSession.h"
+#include "helpers/ADOHelper.h"
+#include "helpers/AppEnvironment.h"
+#include "report/DefaultTemplates.h"
+#include "report/ReportLayout.h"
+#include "report/ReportOutput.h"
+
+#include <QBuffer>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <cstdio>
+#include <cstring>
+
+using namespace Bench;
+
+namespace {
+
+constexpr int kRounds = 3;
+
+QByteArray Jpeg(int width, int height, const QColor& color, const QString& text) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setBrush(color);
+    painter.drawEllipse(image.rect().adjusted(8, 8, -8, -8));
+    painter.setPen(Qt::white);
+    painter.drawText(image.rect(), Qt::AlignCenter, text);
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 90);
+    return bytes;
+}
+
+int Run(int argc, char* argv[], const QString& folder, int rows) {
+    if (!BuildReceiptDatabaseInChild(argc, argv, folder, rows))
+        return 1;
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    AppEnvironment::SetProgramFolder(folder);
+    DatabaseSession::LoadSettings();
+    if (!ExecSQLWithBlob(QStringLiteral("update tb_Translate set Logo = :Logo"), QStringLiteral("Logo"),
+                         Jpeg(400, 280, QColor(0xc0, 0x30, 0x30), QStringLiteral("LOGO"))) ||
+        !ExecSQLWithBlob(QStringLiteral("update tb_Translate set QRCode = :QRCode"), QStringLiteral("QRCode"),
+                         Jpeg(300, 300, QColor(0x30, 0x60, 0xc0), QStringLiteral("QR")))) {
+        Fail(QStringLiteral("cannot store the pictures"));
+        return 1;
+    }
+    const Report::ReportTemplate report = Report::DefaultTemplates().first().report;
+    const QString pdf = folder + QStringLiteral("/receipts.pdf");
+
+    const double peakBefore = PeakRssMb();
+    std::vector<double> query, layout, write, total;
+    int pages = 0;
+    qint64 bytes = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        QElapsedTimer timer;
+        timer.start();
+        ResultSet t, d;
+        if (!GetQuery(t, QStringLiteral("select * from tb_Translate where id = ?"), {2}) ||
+            !GetQuery(d, QStringLiteral("select * from tb_ReceiptMain order by Id"))) {
+            Fail(QStringLiteral("cannot read the receipts"));
+            return 1;
+        }
+        const double queried = Seconds(timer);
+        Report::CompiledTemplate compiled(report, Report::ReportData{&d, &t});
+        Report::PrintJob job;
+        job.title = QStringLiteral("bench");
+        job.pages = compiled.LayoutAll();
+        const double laidOut = Seconds(timer);
+        QString error;
+        if (!Report::WritePdf(job, pdf, &error)) {
+            Fail(error);
+            return 1;
+        }
+        const double written = Seconds(timer);
+        query.push_back(queried);
+        layout.push_back(laidOut - queried);
+        write.push_back(written - laidOut);
+        total.push_back(written);
+        pages = int(job.pages.size());
+        bytes = QFileInfo(pdf).size();
+    }
+    const double peakAfter = PeakRssMb();
+    Print(QStringLiteral("[2] %1 receipts, template \"%2\", %3 pages, PDF %4 MB")
+              .arg(rows)
+              .arg(Report::DefaultTemplates().first().name)
+              .arg(pages)
+              .arg(Num(Mb(bytes), 1)));
+    Print(QStringLiteral("    reading the rows:  %1").arg(Describe(query)));
+    Print(QStringLiteral("    layout:            %1").arg(Describe(layout)));
+    Print(QStringLiteral("    writing the PDF:   %1").arg(Describe(write)));
+    Print(QStringLiteral("    total:             %1 (target <= 10 s)").arg(Describe(total)));
+    Print(QStringLiteral("    peak RSS %1 MB before, %2 MB after (target <= 500 MB)")
+              .arg(Num(peakBefore, 1), Num(peakAfter, 1)));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    SetName("bench_print");
+    std::optional<Arguments> args = ParseArguments(argc, argv);
+    if (!args) {
+        std::fprintf(stderr, "usage: %s [--rows N] [--folder DIR]\n", argv[0]);
+        return 2;
+    }
+    bool rowsGiven = false;
+    for (int i = 1; i < argc; ++i)
+        rowsGiven = rowsGiven || std::strcmp(argv[i], "--rows") == 0;
+    if (!rowsGiven)
+        args->rows = 500;
+    std::optional<QTemporaryDir> temporary;
+    const std::optional<QString> folder = PrepareFolder(*args, temporary, "bench_print");
+    if (!folder)
+        return 1;
+    Print(QStringLiteral("Print benchmark: %1 receipts").arg(args->rows));
+    return Run(argc, argv, *folder, args->rows);
+}
