@@ -1,4 +1,5 @@
 #include "app/MainFrm.h"
+#include "report/DesignerFrm.h"
 
 #include "app/CurrentUser.h"
 #include "helpers/ADOHelper.h"
@@ -159,6 +160,12 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
     SetTabPage(TabSheetList, m_list);
     ConnectEditor();
     LoadTemplateList();
+    // "修改当前模板": the designer edits the file in place; a template saved under a new name joins the
+    // catalogue at once.
+    SetTemplateCommands([this](const QString& path) {
+        if (EditTemplateFile(path, this))
+            LoadTemplateList();
+    });
 
     PageControl1->setCurrentWidget(TabSheetList);
 }

@@ -13,6 +13,10 @@ public:
         Message(Kind::Tip, caption, text);
         return false;
     }
+    Answer AskYesNoCancel(const QString& caption, const QString& text) override {
+        Message(Kind::Tip, caption, text);
+        return Answer::Cancel;
+    }
     std::optional<QString> Input(const QString&, const QString&, const QString&) override {
         return std::nullopt;
     }
@@ -30,6 +34,10 @@ UiPrompt*& Installed() {
 } // namespace
 
 UiPrompt::~UiPrompt() = default;
+
+UiPrompt::Answer UiPrompt::AskYesNoCancel(const QString&, const QString&) {
+    return Answer::Cancel;
+}
 
 UiPrompt& UiPrompt::Current() {
     static ConsolePrompt console;

@@ -24,6 +24,10 @@ public:
     virtual void Message(Kind kind, const QString& caption, const QString& text) = 0;
     // A Yes/No question; true when Yes was chosen.
     virtual bool Ask(const QString& caption, const QString& text) = 0;
+    // A Yes/No/Cancel question ("模板已修改，是否保存？"). Esc and closing the box answer Cancel. The default
+    // answers Cancel, so that a prompt that does not offer the three-way box never loses work.
+    enum class Answer { Yes, No, Cancel };
+    virtual Answer AskYesNoCancel(const QString& caption, const QString& text);
     // The input box: the text entered, or nothing when cancelled.
     virtual std::optional<QString> Input(const QString& caption, const QString& prompt,
                                          const QString& value) = 0;

@@ -182,8 +182,8 @@ private slots:
         QVERIFY(main.mniTemplate->actions()[1]->isChecked());
         QCOMPARE(main.CurrentTemplate().path, folder + "a.fr3");
 
-        // "修改当前模板" hands the designer the current file; without a designer it is disabled.
-        QVERIFY(!main.N21->isEnabled());
+        // "修改当前模板" hands the designer the current file.
+        QVERIFY(main.N21->isEnabled());
         QStringList edited;
         main.SetTemplateCommands([&](const QString& path) { edited << path; });
         QVERIFY(main.N21->isEnabled());

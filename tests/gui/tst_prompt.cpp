@@ -100,6 +100,29 @@ private slots:
         QVERIFY(AskConfirm(QStringLiteral("确定要删除吗？")));
     }
 
+    // The three-way question: Enter saves (default "是"), each button gives its answer, Esc cancels.
+    void threeWayQuestion() {
+        using Answer = UiPrompt::Answer;
+        const QString text = QStringLiteral("模板已修改，是否保存？");
+        SeenBox seen;
+        AnswerNextBox(&seen);
+        QCOMPARE(UiPrompt::Current().AskYesNoCancel(QStringLiteral("确认"), text), Answer::Yes);
+        QCOMPARE(seen.caption, QStringLiteral("确认"));
+        QCOMPARE(seen.text, text);
+        QCOMPARE(seen.defaultButton, QStringLiteral("是"));
+        QVERIFY(seen.buttons.contains(QStringLiteral("否")) && seen.buttons.contains(QStringLiteral("取消")));
+
+        AnswerNextBox(&seen, QStringLiteral("否"));
+        QCOMPARE(UiPrompt::Current().AskYesNoCancel(QStringLiteral("确认"), text), Answer::No);
+        AnswerNextBox(&seen, QStringLiteral("取消"));
+        QCOMPARE(UiPrompt::Current().AskYesNoCancel(QStringLiteral("确认"), text), Answer::Cancel);
+        QTimer::singleShot(0, [] {
+            if (QWidget* box = QApplication::activeModalWidget())
+                QTest::keyClick(box, Qt::Key_Escape);
+        });
+        QCOMPARE(UiPrompt::Current().AskYesNoCancel(QStringLiteral("确认"), text), Answer::Cancel);
+    }
+
     void methodErrorNamesTheRoutine() {
         SeenBox seen;
         AnswerNextBox(&seen);

@@ -17,6 +17,11 @@ bool ScriptedPrompt::Ask(const QString& caption, const QString& text) {
     return m_answers.isEmpty() ? false : m_answers.dequeue();
 }
 
+UiPrompt::Answer ScriptedPrompt::AskYesNoCancel(const QString& caption, const QString& text) {
+    m_shown.append({Kind::Confirm, caption, text});
+    return m_choices.isEmpty() ? Answer::Cancel : m_choices.dequeue();
+}
+
 std::optional<QString> ScriptedPrompt::Input(const QString& caption, const QString& prompt, const QString&) {
     m_lastInput = {caption, prompt};
     return m_inputs.isEmpty() ? std::nullopt : m_inputs.dequeue();

@@ -25,6 +25,8 @@ public:
 
     void Message(Kind kind, const QString& caption, const QString& text) override;
     bool Ask(const QString& caption, const QString& text) override;
+    // Recorded as a Confirm message like Ask; unprepared, it answers Cancel (nothing is lost).
+    Answer AskYesNoCancel(const QString& caption, const QString& text) override;
     std::optional<QString> Input(const QString& caption, const QString& prompt,
                                  const QString& value) override;
     QString OpenFileName(const QString& caption, const QString& folder, const QString& filter) override;
@@ -38,6 +40,7 @@ public:
     const QStringList& Started() const { return m_started; }
 
     void AnswerNextQuestion(bool yes) { m_answers.enqueue(yes); }
+    void AnswerNextChoice(Answer answer) { m_choices.enqueue(answer); }
     void AnswerNextInput(std::optional<QString> value) { m_inputs.enqueue(std::move(value)); }
     void AnswerNextFile(const QString& path) { m_files.enqueue(path); }
 
@@ -61,6 +64,7 @@ public:
 private:
     QList<Shown> m_shown;
     QQueue<bool> m_answers;
+    QQueue<Answer> m_choices;
     QQueue<std::optional<QString>> m_inputs;
     QQueue<QString> m_files;
     QStringList m_opened;

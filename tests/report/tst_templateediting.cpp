@@ -1,0 +1,383 @@
+#include "report/DesignerDocument.h"
+#include "report/TemplateEditing.h"
+#include "report/TemplateFile.h"
+#include "support/TestFolder.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QTest>
+#include <QUndoStack>
+
+using namespace Report;
+
+namespace {
+
+ReportItem Item(const QString& name, const QRectF& rect, ItemKind kind = ItemKind::Text) {
+    ReportItem item;
+    item.kind = kind;
+    item.name = name;
+    item.rectMm = rect;
+    return item;
+}
+
+// Three boxes of different sizes: the anchor A first.
+QList<ReportItem> ThreeBoxes() {
+    return {Item("A", QRectF(10, 10, 20, 5)), Item("B", QRectF(40, 30, 10, 8)),
+            Item("C", QRectF(100, 50, 30, 2))};
+}
+
+QList<QRectF> Rects(const QList<ReportItem>& items) {
+    QList<QRectF> rects;
+    for (const ReportItem& item : items)
+        rects.append(item.rectMm);
+    return rects;
+}
+
+QStringList Names(const QList<ReportItem>& items) {
+    QStringList names;
+    for (const ReportItem& item : items)
+        names.append(item.name);
+    return names;
+}
+
+// A template with an item of every kind and every property set away from its default.
+ReportTemplate FullTemplate() {
+    ReportTemplate report;
+    report.title = QStringLiteral("连续纸 241×93");
+    report.page.paperMm = QSizeF(241, 93);
+    report.page.orientation = PageOrientation::Landscape;
+    report.page.mode = LayoutMode::Grid;
+    report.page.gridOriginMm = QPointF(5.5, 7.25);
+    report.page.gridPitchMm = QSizeF(120.5, 46.5);
+    report.page.gridColumns = 2;
+    report.page.gridRows = 2;
+    report.page.cellSizeMm = QSizeF(120, 46);
+    report.defaultFont = FontSpec{QStringLiteral("WenQuanYi Micro Hei"), 9, false, false, false};
+    report.background = DesignerBackground{QStringLiteral("/tmp/扫描.png"), 0.35};
+
+    ReportItem text = Item("Text1", QRectF(12.3, 4.56, 30.25, 6));
+    text.text = QStringLiteral("收款人：[d.\"Payee\"]");
+    text.font = FontSpec{QStringLiteral("AR PL UMing CN"), 12.5, true, true, true};
+    text.color = QColor(200, 10, 20);
+    text.hAlign = HAlign::Right;
+    text.vAlign = VAlign::Bottom;
+    text.wordWrap = text.shrinkToFit = text.hideIfEmpty = true;
+    text.format = ValueFormat::Date;
+    text.formatPattern = QStringLiteral("yyyy年M月d日");
+    text.frame = FrameSpec{true, false, true, false, 0.35, QColor(0, 0, 255)};
+    text.fill = QColor(255, 255, 200);
+    text.locked = true;
+    text.printable = false;
+
+    ReportItem image = Item("Image1", QRectF(1, 2, 20, 20), ItemKind::Image);
+    image.imageField = QStringLiteral("[t.\"Logo\"]");
+    image.keepAspect = false;
+    ReportItem embedded = Item("Image2", QRectF(30, 2, 10, 10), ItemKind::Image);
+    QImage picture(4, 3, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QBuffer buffer(&embedded.imageData);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+
+    ReportItem line = Item("Line1", QRectF(5, 40, 100, -3.5), ItemKind::Line);
+    line.lineWidthMm = 0.5;
+    line.lineStyle = Qt::DashLine;
+    line.lineColor = QColor(10, 20, 30);
+    ReportItem rect = Item("Rect1", QRectF(0, 0, 120, 46), ItemKind::Rectangle);
+    rect.lineStyle = Qt::DotLine;
+    ReportItem barcode = Item("Barcode1", QRectF(90, 10, 25, 25), ItemKind::Barcode);
+    barcode.symbology = QStringLiteral("qr");
+    barcode.barcodeData = QStringLiteral("[d.\"ReceiptNo\"]");
+    barcode.showBarcodeText = false;
+    report.items = {text, image, embedded, line, rect, barcode};
+    return report;
+}
+
+} // namespace
+
+class TestTemplateEditing : public QObject {
+    Q_OBJECT
+
+private slots:
+    void snap_data() {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<double>("grid");
+        QTest::addColumn<double>("expected");
+        QTest::newRow("1 mm down") << 12.3 << 1.0 << 12.0;
+        QTest::newRow("1 mm half goes up") << 12.5 << 1.0 << 13.0;
+        QTest::newRow("1 mm up") << 12.51 << 1.0 << 13.0;
+        QTest::newRow("0.5 mm down") << 12.74 << 0.5 << 12.5;
+        QTest::newRow("0.5 mm half goes up") << 12.75 << 0.5 << 13.0;
+        QTest::newRow("0.5 mm exact") << 7.5 << 0.5 << 7.5;
+        QTest::newRow("negative") << -2.6 << 0.5 << -2.5;
+        QTest::newRow("no negative zero") << -0.3 << 1.0 << 0.0;
+        QTest::newRow("bypass keeps value") << 7.777 << 0.0 << 7.777;
+        QTest::newRow("bypass drops noise") << 20.1 + 0.1 << 0.0 << 20.2;
+    }
+    void snap() {
+        QFETCH(double, value);
+        QFETCH(double, grid);
+        QFETCH(double, expected);
+        const double snapped = SnapMm(value, grid);
+        QCOMPARE(snapped, expected);
+        QVERIFY(!std::signbit(snapped) || expected < 0);
+    }
+
+    void align_data() {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QRectF>("b");
+        QTest::addColumn<QRectF>("c");
+        QTest::newRow("left") << int(AlignMode::Left) << QRectF(10, 30, 10, 8) << QRectF(10, 50, 30, 2);
+        QTest::newRow("right") << int(AlignMode::Right) << QRectF(20, 30, 10, 8) << QRectF(0, 50, 30, 2);
+        QTest::newRow("top") << int(AlignMode::Top) << QRectF(40, 10, 10, 8) << QRectF(100, 10, 30, 2);
+        QTest::newRow("bottom") << int(AlignMode::Bottom) << QRectF(40, 7, 10, 8) << QRectF(100, 13, 30, 2);
+        QTest::newRow("column") << int(AlignMode::HorizontalCenters) << QRectF(15, 30, 10, 8)
+                                << QRectF(5, 50, 30, 2);
+        QTest::newRow("row") << int(AlignMode::VerticalCenters) << QRectF(40, 8.5, 10, 8)
+                             << QRectF(100, 11.5, 30, 2);
+    }
+    void align() {
+        QFETCH(int, mode);
+        QFETCH(QRectF, b);
+        QFETCH(QRectF, c);
+        QList<ReportItem> items = ThreeBoxes();
+        AlignItems(items, {0, 1, 2}, AlignMode(mode));
+        QCOMPARE(Rects(items), (QList<QRectF>{QRectF(10, 10, 20, 5), b, c}));
+    }
+
+    // Locked items stay put under every arrangement; a locked anchor still serves as the reference.
+    void lockedItemsStay() {
+        QList<ReportItem> items = ThreeBoxes();
+        items[0].locked = true;
+        items[2].locked = true;
+        AlignItems(items, {0, 1, 2}, AlignMode::Left);
+        MoveItems(items, {0, 1, 2}, QPointF(1, 1));
+        MakeSameSize(items, {0, 1, 2}, true, true);
+        QCOMPARE(Rects(items),
+                 (QList<QRectF>{QRectF(10, 10, 20, 5), QRectF(11, 31, 20, 5), QRectF(100, 50, 30, 2)}));
+    }
+
+    void distribute() {
+        // Given out of order: spreading sorts by position; the outer two stay, the gaps become equal.
+        QList<ReportItem> items = {Item("A", QRectF(0, 0, 10, 5)), Item("B", QRectF(100, 20, 20, 5)),
+                                   Item("C", QRectF(15, 40, 10, 5)), Item("D", QRectF(30, 60, 10, 5))};
+        DistributeItems(items, {1, 0, 3, 2}, Axis::Horizontal);
+        // Span 0 … 120, 50 mm of widths: three gaps of 70/3 mm.
+        QCOMPARE(items[0].rectMm.x(), 0.0);
+        QCOMPARE(items[2].rectMm.x(), RoundMm(10 + 70.0 / 3));
+        QCOMPARE(items[3].rectMm.x(), RoundMm(20 + 2 * 70.0 / 3));
+        QCOMPARE(items[1].rectMm.x(), 100.0);
+        // Vertically A 0–5, B 20–25, C 40–45, D 70–75: the gaps become 55/3 mm.
+        items[3].rectMm.moveTop(70);
+        DistributeItems(items, {0, 1, 2, 3}, Axis::Vertical);
+        QCOMPARE(items[1].rectMm.y(), RoundMm(5 + 55.0 / 3));
+        QCOMPARE(items[2].rectMm.y(), RoundMm(10 + 2 * 55.0 / 3));
+        QCOMPARE(items[3].rectMm.y(), 70.0);
+        // Two items: nothing to spread.
+        const QList<ReportItem> before = items;
+        DistributeItems(items, {0, 3}, Axis::Vertical);
+        QCOMPARE(Rects(items), Rects(before));
+    }
+
+    void sameSizeKeepsLineDirection() {
+        QList<ReportItem> items = {Item("A", QRectF(0, 0, 40, 6)), Item("B", QRectF(50, 50, 10, 3)),
+                                   Item("L", QRectF(10, 30, -20, 0), ItemKind::Line)};
+        MakeSameSize(items, {0, 1, 2}, true, false);
+        QCOMPARE(items[1].rectMm, QRectF(50, 50, 40, 3));
+        QCOMPARE(items[2].rectMm, QRectF(10, 30, -40, 0));
+        MakeSameSize(items, {0, 1}, false, true);
+        QCOMPARE(items[1].rectMm, QRectF(50, 50, 40, 6));
+    }
+
+    void stackingOrder() {
+        QList<ReportItem> items = {Item("A", {}), Item("B", {}), Item("C", {}), Item("D", {})};
+        QCOMPARE(BringToFront(items, {2, 0}), (QList<int>{3, 2}));
+        QCOMPARE(Names(items), (QStringList{"B", "D", "A", "C"}));
+        QCOMPARE(SendToBack(items, {3}), (QList<int>{0}));
+        QCOMPARE(Names(items), (QStringList{"C", "B", "D", "A"}));
+    }
+
+    void pastedCopiesGetNewNames() {
+        ReportTemplate report;
+        report.items = {Item("Text1", QRectF(1, 1, 5, 5)), Item("Text2", QRectF(2, 2, 5, 5)),
+                        Item("Logo", QRectF(3, 3, 5, 5), ItemKind::Image)};
+        report.items[2].locked = true;
+        const QList<ReportItem> copies =
+            PasteCopies(report, {report.items[0], report.items[2]}, QPointF(5, 5));
+        QCOMPARE(Names(copies), (QStringList{"Text3", "Logo1"}));
+        QCOMPARE(Rects(copies), (QList<QRectF>{QRectF(6, 6, 5, 5), QRectF(8, 8, 5, 5)}));
+        QVERIFY(copies[1].locked);
+    }
+
+    void digitBoxes() {
+        ReportTemplate report;
+        report.items = {Item("Digit1", QRectF())};
+        DigitBoxSpec spec;
+        spec.prefix = QStringLiteral("Total");
+        spec.count = 8;
+        spec.originMm = QPointF(100, 40);
+        spec.boxMm = QSizeF(4.5, 6);
+        spec.pitchMm = 5.08;
+        spec.frame = true;
+        const QList<ReportItem> boxes = MakeDigitBoxes(report, spec);
+        QCOMPARE(boxes.size(), 8);
+        QCOMPARE(boxes.first().text, QStringLiteral("[d.\"Total8\"]"));
+        QCOMPARE(boxes.last().text, QStringLiteral("[d.\"Total1\"]"));
+        QCOMPARE(boxes[3].text, QStringLiteral("[d.\"Total5\"]"));
+        QCOMPARE(boxes[3].rectMm, QRectF(RoundMm(100 + 3 * 5.08), 40, 4.5, 6));
+        QCOMPARE(boxes.last().rectMm.x(), RoundMm(100 + 7 * 5.08));
+        QCOMPARE(boxes.first().hAlign, HAlign::Center);
+        QVERIFY(boxes.first().frame.left && boxes.first().frame.bottom);
+        QSet<QString> names;
+        for (const ReportItem& box : boxes)
+            names.insert(box.name);
+        QCOMPARE(names.size(), 8);
+        QVERIFY(!names.contains(QStringLiteral("Digit1")));
+        // The item columns are named ItemN_k.
+        spec.prefix = DigitColumnGroups().at(5).prefix;
+        spec.count = 3;
+        QCOMPARE(MakeDigitBoxes(report, spec).first().text, QStringLiteral("[d.\"Item1_3\"]"));
+    }
+
+    // Undo and redo put back exactly the geometry before and after; a drag is one step however many mouse
+    // moves it had; a drag back to where it started leaves no step.
+    void undoRestoresExactGeometry() {
+        DesignerDocument doc;
+        doc.Reset(ReportTemplate());
+        QUndoStack* undo = doc.UndoStack();
+        const QStringList names = doc.Insert(
+            {NewItem(doc.Template(), ItemKind::Text, QRectF(10.2, 20.4, 30, 6))}, QStringLiteral("插入"));
+        QCOMPARE(names, QStringList{"Text1"});
+        QCOMPARE(doc.Selection(), names);
+        QVERIFY(doc.IsModified());
+
+        const int drag = doc.NewGesture();
+        for (int step = 1; step <= 10; ++step)
+            doc.SetGeometry({{"Text1", QRectF(10.2 + step * 1.1, 20.4 + step * 0.5, 30, 6)}},
+                            DesignerDocument::Edit::Move, drag);
+        QCOMPARE(undo->count(), 2);
+        QCOMPARE(doc.Template().items[0].rectMm, QRectF(21.2, 25.4, 30, 6));
+
+        const int resize = doc.NewGesture();
+        doc.SetGeometry({{"Text1", QRectF(21.2, 25.4, 31, 7)}}, DesignerDocument::Edit::Resize, resize);
+        doc.SetGeometry({{"Text1", QRectF(21.2, 25.4, 32.5, 7.5)}}, DesignerDocument::Edit::Resize, resize);
+        doc.Nudge(QPointF(0.1, 0));
+        doc.Nudge(QPointF(0.1, 0));
+        doc.Nudge(QPointF(0, -1));
+        QCOMPARE(undo->count(), 4);
+        QCOMPARE(doc.Template().items[0].rectMm, QRectF(21.4, 24.4, 32.5, 7.5));
+
+        undo->undo();
+        QCOMPARE(doc.Template().items[0].rectMm, QRectF(21.2, 25.4, 32.5, 7.5));
+        undo->undo();
+        QCOMPARE(doc.Template().items[0].rectMm, QRectF(21.2, 25.4, 30, 6));
+        undo->undo();
+        QCOMPARE(doc.Template().items[0].rectMm, QRectF(10.2, 20.4, 30, 6));
+        undo->undo();
+        QVERIFY(doc.Template().items.isEmpty());
+        QVERIFY(!doc.IsModified());
+        for (int i = 0; i < 4; ++i)
+            undo->redo();
+        QCOMPARE(doc.Template().items[0].rectMm, QRectF(21.4, 24.4, 32.5, 7.5));
+        QCOMPARE(doc.Selection(), names);
+
+        // A second drag is its own step; moved back to its start it vanishes.
+        const int again = doc.NewGesture();
+        doc.SetGeometry({{"Text1", QRectF(50, 50, 32.5, 7.5)}}, DesignerDocument::Edit::Move, again);
+        QCOMPARE(undo->count(), 5);
+        doc.SetGeometry({{"Text1", QRectF(21.4, 24.4, 32.5, 7.5)}}, DesignerDocument::Edit::Move, again);
+        QCOMPARE(undo->count(), 4);
+    }
+
+    // Steps on different items never merge, even within one kind of edit.
+    void nudgesOfOtherItemsAreSeparateSteps() {
+        DesignerDocument doc;
+        ReportTemplate report;
+        report.items = ThreeBoxes();
+        doc.Reset(report);
+        doc.SetSelection({"A"});
+        doc.Nudge(QPointF(1, 0));
+        doc.SetSelection({"A", "B"});
+        doc.Nudge(QPointF(1, 0));
+        QCOMPARE(doc.UndoStack()->count(), 2);
+        doc.UndoStack()->undo();
+        QCOMPARE(Rects(doc.Template().items)[0], QRectF(11, 10, 20, 5));
+        QCOMPARE(Rects(doc.Template().items)[1], QRectF(40, 30, 10, 8));
+        QCOMPARE(doc.Selection(), (QStringList{"A", "B"}));
+    }
+
+    void copyPasteDeleteAndUndo() {
+        DesignerDocument doc;
+        ReportTemplate report;
+        report.items = ThreeBoxes();
+        doc.Reset(report);
+        doc.SetSelection({"B"});
+        doc.Copy();
+        doc.Paste();
+        doc.Paste();
+        QCOMPARE(doc.Template().items.size(), 5);
+        QCOMPARE(doc.Template().items[3].rectMm, QRectF(45, 35, 10, 8));
+        QCOMPARE(doc.Template().items[4].rectMm, QRectF(50, 40, 10, 8));
+        QCOMPARE(doc.Selection(), QStringList{doc.Template().items[4].name});
+        QVERIFY(doc.Template().items[3].name != doc.Template().items[4].name);
+
+        doc.SetSelection({"A", "C"});
+        doc.DeleteSelection();
+        QCOMPARE(doc.Template().items.size(), 3);
+        doc.UndoStack()->undo();
+        QCOMPARE(doc.Template().items.size(), 5);
+        QCOMPARE(Names(doc.Template().items).mid(0, 3), (QStringList{"A", "B", "C"}));
+        QCOMPARE(doc.Selection(), (QStringList{"A", "C"}));
+    }
+
+    // Typing into one property box is one step; another property starts a new one.
+    void propertyEditsMergePerProperty() {
+        DesignerDocument doc;
+        ReportTemplate report;
+        report.items = ThreeBoxes();
+        doc.Reset(report);
+        doc.SetSelection({"A", "B"});
+        for (const char* text : {"收", "收款", "收款人"})
+            doc.ChangeSelectedItems(QStringLiteral("文本"), 1,
+                                    [&](ReportItem& item) { item.text = QString::fromUtf8(text); });
+        doc.ChangeSelectedItems(QStringLiteral("粗体"), 2, [](ReportItem& item) { item.font.bold = true; });
+        QCOMPARE(doc.UndoStack()->count(), 2);
+        QCOMPARE(doc.Template().items[1].text, QStringLiteral("收款人"));
+        doc.UndoStack()->undo();
+        doc.UndoStack()->undo();
+        QCOMPARE(doc.Template(), report);
+    }
+
+    // What is saved reads back as the same model, every property included.
+    void saveAndReloadGiveTheSameTemplate() {
+        TestFolder folder;
+        const QString path = folder.DataPath("Data/连续纸.fr3");
+        const ReportTemplate report = FullTemplate();
+        QString error;
+        QVERIFY2(SaveTemplate(report, path, &error), qPrintable(error));
+        const TemplateReadResult read = LoadTemplate(path);
+        QVERIFY2(read.ok, qPrintable(read.error));
+        QVERIFY(read.report == report);
+        for (int i = 0; i < report.items.size(); ++i)
+            QVERIFY2(read.report.items[i] == report.items[i], qPrintable(report.items[i].name));
+    }
+
+    void designStepShowsTheItemAsWritten() {
+        ReportTemplate report = FullTemplate();
+        report.items[0].font = FontSpec();
+        const DrawStep text = DesignStep(report, 0);
+        QCOMPARE(text.text, report.items[0].text);
+        QCOMPARE(text.font.family, QStringLiteral("WenQuanYi Micro Hei"));
+        QCOMPARE(text.font.sizePt, 9.0);
+        QCOMPARE(text.rectMm, report.items[0].rectMm);
+        PictureCache cache;
+        const DrawStep picture = DesignStep(report, 2, &cache);
+        QVERIFY(picture.image);
+        QCOMPARE(picture.image->size(), QSize(4, 3));
+        QCOMPARE(DesignStep(report, 2, &cache).image.data(), picture.image.data()); // decoded once
+        QVERIFY(!DesignStep(report, 1).image);                                      // a field: no picture yet
+    }
+};
+
+QTEST_MAIN(TestTemplateEditing)
+#include "tst_templateediting.moc"
