@@ -295,10 +295,13 @@ void TfrmDesigner::BuildLayout() {
     lblMsg = new QLabel;
     lblUnknown = new QLabel;
     lblUnknown->setStyleSheet(QStringLiteral("color: #c00000"));
+    // Long texts must not widen the window: they are cut at the edge, the whole text is in the tooltip.
+    for (QLabel* label : {lblMsg, lblUnknown})
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     lblPosition = new QLabel;
     lblPosition->setMinimumWidth(140);
     status->addWidget(lblMsg, 1);
-    status->addWidget(lblUnknown);
+    status->addWidget(lblUnknown, 1);
     status->addWidget(lblPosition);
     layout->addLayout(status);
     canvas->setFocus();
@@ -359,9 +362,12 @@ void TfrmDesigner::UpdateRulers() {
 void TfrmDesigner::UpdatePreview() {
     QStringList unknown;
     preview->SetPage(SamplePage(m_document->Template(), m_sample.Data(), &unknown));
-    lblUnknown->setText(unknown.isEmpty() ? QString()
-                                          : QStringLiteral("找不到的字段（打印为空）：") +
-                                                unknown.join(QStringLiteral("、")));
+    const QString text = unknown.isEmpty()
+                             ? QString()
+                             : QStringLiteral("找不到的字段 %1 个（打印为空）：").arg(unknown.size()) +
+                                   unknown.join(QStringLiteral("、"));
+    lblUnknown->setText(text);
+    lblUnknown->setToolTip(text);
 }
 
 void TfrmDesigner::ShowMsg(const QString& text) {

@@ -1,4 +1,6 @@
+#include "db/DatabaseSession.h"
 #include "helpers/ADOHelper.h"
+#include "helpers/AppEnvironment.h"
 #include "report/DesignerCanvas.h"
 #include "report/DesignerDocument.h"
 #include "report/DesignerFieldList.h"
@@ -430,18 +432,27 @@ private slots:
         form.resize(1500, 860);
         form.Open(report, folder.DataPath("Data/Template/连续纸241x93.fr3"));
         DesignerSample sample;
-        MakeExampleReceipt(sample.d, ExampleColumns());
-        sample.t = Rows(
-            {"id", "Title", "Payee", "Accountant", "Creator", "Item1", "Item2", "Item4", "Item6", "Item8"},
-            {"2", "晓舟幼儿园专用收据", "收款人", "会计", "制单人", "保教费", "伙食费", "校车接送费",
-             "资料费", "保险费"});
+        // DESIGNER_DATA may name a program folder whose newest stored receipt is the sample.
+        const QString dataFolder = qEnvironmentVariable("DESIGNER_DATA");
+        if (!dataFolder.isEmpty()) {
+            AppEnvironment::SetProgramFolder(dataFolder);
+            DatabaseSession::LoadSettings();
+            LoadDesignerSample(sample);
+        } else {
+            MakeExampleReceipt(sample.d, ExampleColumns());
+            sample.t = Rows({"id", "Title", "Payee", "Accountant", "Creator", "Item1", "Item2", "Item4",
+                             "Item6", "Item8"},
+                            {"2", "晓舟幼儿园专用收据", "收款人", "会计", "制单人", "保教费", "伙食费",
+                             "校车接送费", "资料费", "保险费"});
+        }
         form.SetSample(std::move(sample.d), std::move(sample.t), true);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         form.ChooseZoom(0);
         QStringList names;
         for (const ReportItem& item : form.Document()->Template().items) {
-            if (item.name.startsWith(QStringLiteral("Digit")))
+            // The digit boxes of the first item, as a clerk would pick them to move them together.
+            if (item.name.startsWith(QStringLiteral("Digit")) || item.text.contains(QStringLiteral("Item1_")))
                 names.append(item.name);
         }
         form.Document()->SetSelection(names);
