@@ -20,3 +20,7 @@ struct GridColumn {
     int decimals = -1;
     SummaryKind summary = SummaryKind::None;
 };
+
+// A number as a column shows it: with the column's decimals, else whole numbers without a fraction and the
+// rest with up to 15 significant digits. The grid and every export of its rows write numbers this way.
+QString ColumnNumberText(double value, int decimals);

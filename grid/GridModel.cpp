@@ -36,7 +36,7 @@ void AppendFolded(std::string& out, QByteArrayView utf8) {
     }
 }
 
-// A number as the grid shows it (see NumberText), written straight into out.
+// A number as the grid shows it (see ColumnNumberText), written straight into out.
 void AppendNumber(std::string& out, double value, int decimals) {
     char buffer[64];
     std::to_chars_result r{};
@@ -58,15 +58,15 @@ std::vector<std::string> SearchWords(const QString& text) {
     return words;
 }
 
-QString NumberText(double value, int decimals) {
+} // namespace
+
+QString ColumnNumberText(double value, int decimals) {
     if (decimals >= 0)
         return QString::number(value, 'f', decimals);
     if (value == std::floor(value) && std::fabs(value) < 1e15)
         return QString::number(static_cast<qint64>(value));
     return QString::number(value, 'g', 15);
 }
-
-} // namespace
 
 // Comparable keys of one column for every record, made once and kept until the column's values change.
 struct GridModel::SortCache {
@@ -192,7 +192,7 @@ QString GridModel::DisplayText(int record, int column) const {
         return QString();
     const ResultSet::Type type = m_result.TypeAt(record, field);
     if ((type == ResultSet::Type::Real || type == ResultSet::Type::Integer) && !m_columns[column].checkBox)
-        return NumberText(m_result.Real(record, field), m_columns[column].decimals);
+        return ColumnNumberText(m_result.Real(record, field), m_columns[column].decimals);
     return m_result.Text(record, field);
 }
 
@@ -525,14 +525,14 @@ void GridModel::RebuildSummaries() {
         QString text;
         switch (kind) {
         case SummaryKind::Sum:
-            text = QStringLiteral("合计：") + NumberText(double(total), decimals);
+            text = QStringLiteral("合计：") + ColumnNumberText(double(total), decimals);
             break;
         case SummaryKind::Count:
             text = QStringLiteral("计数：") + QString::number(count);
             break;
         case SummaryKind::Average:
             text = QStringLiteral("平均：") +
-                   (count ? NumberText(double(total / count), decimals < 0 ? 2 : decimals) : QString());
+                   (count ? ColumnNumberText(double(total / count), decimals < 0 ? 2 : decimals) : QString());
             break;
         case SummaryKind::Min:
             text = QStringLiteral("最小：") + (best < 0 ? QString() : DisplayText(best, c));

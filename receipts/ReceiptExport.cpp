@@ -1,6 +1,7 @@
 #include "receipts/ReceiptExport.h"
 
 #include "db/DatabaseSession.h"
+#include "helpers/CommandLineOptions.h"
 #include "helpers/DateFormats.h"
 #include "receipts/ReceiptList.h"
 #include "spreadsheet/ResultSheet.h"
@@ -51,38 +52,24 @@ ReceiptExport::ParsedArguments ReceiptExport::ParseArguments(const QStringList& 
         parsed.error = error;
         return parsed;
     };
-    QStringList seen;
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        const QString& argument = arguments[i];
-        if (!argument.startsWith(u'-'))
-            return fail(QStringLiteral("多余的参数：%1").arg(argument));
-        const qsizetype equals = argument.indexOf(u'=');
-        const QString option = equals < 0 ? argument : argument.left(equals);
-        if (option != kExportOption && option != kFromOption && option != kToOption && option != kDataOption)
-            return fail(QStringLiteral("未知的选项：%1").arg(option));
-        if (seen.contains(option))
-            return fail(QStringLiteral("选项 %1 只能给一次").arg(option));
-        seen.append(option);
-
-        QString value;
-        if (equals >= 0) {
-            value = argument.mid(equals + 1);
-        } else if (i + 1 < arguments.size() && !arguments[i + 1].startsWith(QLatin1String("--"))) {
-            value = arguments[++i];
-        }
-        if (value.isEmpty())
-            return fail(QStringLiteral("选项 %1 后面缺少%2").arg(option, ValueName(option)));
-
-        if (option == kExportOption) {
-            parsed.request.path = value;
-        } else if (option == kDataOption) {
-            parsed.request.dataFolder = value;
+    const CommandLineOptions::Parsed options =
+        CommandLineOptions::Parse(arguments, {{kExportOption, ValueName(kExportOption)},
+                                              {kFromOption, ValueName(kFromOption)},
+                                              {kToOption, ValueName(kToOption)},
+                                              {kDataOption, ValueName(kDataOption)}});
+    if (!options.ok)
+        return fail(options.error);
+    for (const CommandLineOptions::Value& v : options.values) {
+        if (v.option == kExportOption) {
+            parsed.request.path = v.value;
+        } else if (v.option == kDataOption) {
+            parsed.request.dataFolder = v.value;
         } else {
-            const QDate date = StrictDate(value);
+            const QDate date = StrictDate(v.value);
             if (!date.isValid())
                 return fail(QStringLiteral("选项 %1 的日期不对：%2（应写成 yyyy-MM-dd，例如 2024-03-05）")
-                                .arg(option, value));
-            (option == kFromOption ? parsed.request.from : parsed.request.to) = date;
+                                .arg(v.option, v.value));
+            (v.option == kFromOption ? parsed.request.from : parsed.request.to) = date;
         }
     }
     if (parsed.request.path.isEmpty())

@@ -1,5 +1,6 @@
 #include "receipts/ReceiptPdfExport.h"
 
+#include "helpers/CommandLineOptions.h"
 #include "receipts/ReceiptPrinting.h"
 #include "report/ReportOutput.h"
 #include "report/TemplateCatalogue.h"
@@ -38,36 +39,22 @@ ReceiptPdfExport::ParsedArguments ReceiptPdfExport::ParseArguments(const QString
         parsed.error = error;
         return parsed;
     };
-    QStringList seen;
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        const QString& argument = arguments[i];
-        if (!argument.startsWith(QLatin1String("--")))
-            return fail(QStringLiteral("多余的参数：%1").arg(argument));
-        const qsizetype equals = argument.indexOf(u'=');
-        const QString option = equals < 0 ? argument : argument.left(equals);
-        if (option != kPdfOption && option != kReceiptOption && option != kTemplateOption &&
-            option != kDataOption)
-            return fail(QStringLiteral("未知的选项：%1").arg(option));
-        if (option != kReceiptOption && seen.contains(option))
-            return fail(QStringLiteral("选项 %1 只能给一次").arg(option));
-        seen.append(option);
-
-        QString value;
-        if (equals >= 0)
-            value = argument.mid(equals + 1);
-        else if (i + 1 < arguments.size() && !arguments[i + 1].startsWith(QLatin1String("--")))
-            value = arguments[++i];
-        if (value.isEmpty())
-            return fail(QStringLiteral("选项 %1 后面缺少%2").arg(option, ValueName(option)));
-
-        if (option == kPdfOption)
-            parsed.request.path = value;
-        else if (option == kReceiptOption)
-            parsed.request.numbers.append(value);
-        else if (option == kTemplateOption)
-            parsed.request.templateName = value;
+    const CommandLineOptions::Parsed options =
+        CommandLineOptions::Parse(arguments, {{kPdfOption, ValueName(kPdfOption)},
+                                              {kReceiptOption, ValueName(kReceiptOption), true},
+                                              {kTemplateOption, ValueName(kTemplateOption)},
+                                              {kDataOption, ValueName(kDataOption)}});
+    if (!options.ok)
+        return fail(options.error);
+    for (const CommandLineOptions::Value& v : options.values) {
+        if (v.option == kPdfOption)
+            parsed.request.path = v.value;
+        else if (v.option == kReceiptOption)
+            parsed.request.numbers.append(v.value);
+        else if (v.option == kTemplateOption)
+            parsed.request.templateName = v.value;
         else
-            parsed.request.dataFolder = value;
+            parsed.request.dataFolder = v.value;
     }
     if (parsed.request.path.isEmpty())
         return fail(QStringLiteral("缺少选项 %1 和 PDF 文件的路径").arg(kPdfOption));

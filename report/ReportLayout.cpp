@@ -224,8 +224,21 @@ DrawStep::Kind StepKind(ItemKind kind) {
     return DrawStep::Kind::Text;
 }
 
-// The step an item becomes, with everything but its record-dependent content.
-DrawStep BaseStep(const ReportItem& item, int index, const FontSpec& defaults) {
+// What is left of an item whose picture or barcode is missing: its frame and fill, if it has any.
+bool ToFrameOnly(DrawStep& step) {
+    if (!step.frame.Any() && Invisible(step.fill))
+        return false;
+    step.kind = DrawStep::Kind::Rectangle;
+    step.lineWidthMm = 0;
+    step.image.reset();
+    step.barcodeData.clear();
+    step.text.clear();
+    return true;
+}
+
+} // namespace
+
+DrawStep ItemStep(const ReportItem& item, int index, const FontSpec& defaults) {
     DrawStep step;
     step.kind = StepKind(item.kind);
     step.item = index;
@@ -245,20 +258,6 @@ DrawStep BaseStep(const ReportItem& item, int index, const FontSpec& defaults) {
     step.showBarcodeText = item.showBarcodeText;
     return step;
 }
-
-// What is left of an item whose picture or barcode is missing: its frame and fill, if it has any.
-bool ToFrameOnly(DrawStep& step) {
-    if (!step.frame.Any() && Invisible(step.fill))
-        return false;
-    step.kind = DrawStep::Kind::Rectangle;
-    step.lineWidthMm = 0;
-    step.image.reset();
-    step.barcodeData.clear();
-    step.text.clear();
-    return true;
-}
-
-} // namespace
 
 // ---- compiled template ---------------------------------------------------------------------------
 
@@ -399,7 +398,7 @@ struct CompiledTemplate::Private {
         Item item;
         item.source = &source;
         item.index = index;
-        DrawStep step = BaseStep(source, index, report.defaultFont);
+        DrawStep step = ItemStep(source, index, report.defaultFont);
         bool dynamic = false;
         switch (source.kind) {
         case ItemKind::Text:

@@ -77,6 +77,11 @@ private:
     Private* d;
 };
 
+// The step an item becomes before any value is filled in: kind, place, font with the template's defaults,
+// colours, frame, pen, alignment, barcode settings. The designer draws its items from it too, so that it
+// shows what prints.
+DrawStep ItemStep(const ReportItem& item, int index, const FontSpec& defaults);
+
 // The text a text or barcode item shows for a row (references resolved, value format applied).
 QString ResolveText(const ReportItem& item, const ReportData& data, int record);
 

@@ -330,47 +330,12 @@ QSharedPointer<const QImage> DecodePicture(const QByteArray& bytes, PictureCache
 
 DrawStep DesignStep(const ReportTemplate& report, int index, PictureCache* cache) {
     const ReportItem& item = report.items.at(index);
-    DrawStep step;
-    switch (item.kind) {
-    case ItemKind::Text:
-        step.kind = DrawStep::Kind::Text;
-        break;
-    case ItemKind::Image:
-        step.kind = DrawStep::Kind::Image;
-        break;
-    case ItemKind::Line:
-        step.kind = DrawStep::Kind::Line;
-        break;
-    case ItemKind::Rectangle:
-        step.kind = DrawStep::Kind::Rectangle;
-        break;
-    case ItemKind::Barcode:
-        step.kind = DrawStep::Kind::Barcode;
-        break;
-    }
-    step.item = index;
-    step.rectMm = item.rectMm;
+    DrawStep step = ItemStep(item, index, report.defaultFont);
+    // Text and barcode data as written (references included); a picture only when it is embedded.
     step.text = item.kind == ItemKind::Text ? item.text : QString();
-    step.font = item.font;
-    if (step.font.family.isEmpty())
-        step.font.family = report.defaultFont.family;
-    if (step.font.sizePt <= 0)
-        step.font.sizePt = report.defaultFont.sizePt > 0 ? report.defaultFont.sizePt : 10.5;
-    step.color = item.color;
-    step.hAlign = item.hAlign;
-    step.vAlign = item.vAlign;
-    step.wordWrap = item.wordWrap;
-    step.frame = item.frame;
-    step.fill = item.fill;
-    step.lineWidthMm = item.lineWidthMm;
-    step.lineColor = item.lineColor;
-    step.lineStyle = item.lineStyle;
+    step.barcodeData = item.barcodeData;
     if (item.kind == ItemKind::Image && item.imageField.isEmpty())
         step.image = DecodePicture(item.imageData, cache);
-    step.keepAspect = item.keepAspect;
-    step.symbology = item.symbology;
-    step.barcodeData = item.barcodeData;
-    step.showBarcodeText = item.showBarcodeText;
     return step;
 }
 

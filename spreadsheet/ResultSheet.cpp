@@ -1,21 +1,9 @@
 #include "spreadsheet/ResultSheet.h"
 
-#include <cmath>
-
 namespace {
 
 bool IsNumber(ResultSet::Type type) {
     return type == ResultSet::Type::Integer || type == ResultSet::Type::Real;
-}
-
-// A number as a grid shows it: with the column's decimals, else whole numbers without a fraction and the
-// rest with up to 15 significant digits.
-QString NumberText(double value, int decimals) {
-    if (decimals >= 0)
-        return QString::number(value, 'f', decimals);
-    if (value == std::floor(value) && std::fabs(value) < 1e15)
-        return QString::number(static_cast<qint64>(value));
-    return QString::number(value, 'g', 15);
 }
 
 } // namespace
@@ -53,6 +41,6 @@ SheetCell ResultSheet::Cell(int row, int column) const {
     if (c.numeric)
         return SheetCell::Number(m_rows.Real(row, c.field));
     const QString text =
-        IsNumber(type) ? NumberText(m_rows.Real(row, c.field), c.decimals) : m_rows.Text(row, c.field);
+        IsNumber(type) ? ColumnNumberText(m_rows.Real(row, c.field), c.decimals) : m_rows.Text(row, c.field);
     return text.isEmpty() ? SheetCell::Empty() : SheetCell::Text(text);
 }

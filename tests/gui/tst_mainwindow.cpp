@@ -82,7 +82,7 @@ private slots:
         TfrmMain main;
         QVERIFY(!main.N26->isEnabled());
         QVERIFY(!main.miStatus->isEnabled());
-        QVERIFY(!main.N21->isEnabled() && main.N23->isEnabled()); // no designer yet; refresh always works
+        QVERIFY(main.N21->isEnabled() && main.N23->isEnabled()); // the designer and the refresh
         int made = 0;
         main.Windows().Register(QStringLiteral("TfrmGrade"), [&] {
             ++made;

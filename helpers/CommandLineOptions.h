@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// The options of the program's command-line modes (--export-receipts, --print-pdf): each written
+// "--name value" or "--name=value"; a value may not start with "--". Messages are one line in Chinese.
+namespace CommandLineOptions {
+
+struct Option {
+    QString name;            // "--from"
+    QString valueName;       // what the value is, for "选项 --from 后面缺少日期（yyyy-MM-dd）"
+    bool repeatable = false; // may be given more than once
+};
+
+struct Value {
+    QString option;
+    QString value;
+};
+
+struct Parsed {
+    bool ok = false;
+    QString error;
+    QList<Value> values; // in the order given
+};
+
+// Reads the arguments that follow the program's name against the options known to a mode.
+Parsed Parse(const QStringList& arguments, const QList<Option>& options);
+
+} // namespace CommandLineOptions
