@@ -5,12 +5,12 @@
 #include "receipts/ReceiptList.h"
 #include "spreadsheet/ResultSheet.h"
 #include "spreadsheet/SpreadsheetFiles.h"
+#include "support/ProgramRun.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TestDatabase.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -79,28 +79,9 @@ QByteArray FileStart(const QString& path, int bytes) {
     return file.open(QIODevice::ReadOnly) ? file.read(bytes) : QByteArray();
 }
 
-struct ProgramRun {
-    bool finished = false;
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
 // The built program, run without any display: should it make a window, it cannot start.
 ProgramRun RunProgram(const QStringList& arguments) {
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("DISPLAY"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("no-such-platform"));
-    process.setProcessEnvironment(env);
-    process.start(QStringLiteral(RECEIPTDESK_PATH), arguments);
-    ProgramRun run;
-    run.finished = process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit;
-    run.exitCode = process.exitCode();
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
+    return ::RunProgram(QStringLiteral(RECEIPTDESK_PATH), arguments, QStringLiteral("no-such-platform"));
 }
 
 } // namespace

@@ -3,38 +3,19 @@
 #include "helpers/SettingKeys.h"
 #include "receipts/ReceiptPdfExport.h"
 #include "support/PdfProbe.h"
+#include "support/ProgramRun.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TestDatabase.h"
 #include "support/TestTemplates.h"
 
 #include <QFileInfo>
-#include <QProcess>
 #include <QTest>
 
 namespace {
 
-struct ProgramRun {
-    bool finished = false;
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
 // The built program, run without any display and without a platform chosen: it must pick one itself.
 ProgramRun RunProgram(const QStringList& arguments) {
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("DISPLAY"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    process.setProcessEnvironment(env);
-    process.start(QStringLiteral(RECEIPTDESK_PATH), arguments);
-    ProgramRun run;
-    run.finished = process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit;
-    run.exitCode = process.exitCode();
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
+    return ::RunProgram(QStringLiteral(RECEIPTDESK_PATH), arguments);
 }
 
 QString PrintCounts() {
