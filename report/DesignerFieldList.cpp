@@ -1,5 +1,6 @@
 #include "report/DesignerFieldList.h"
 
+#include "grid/GridColumn.h"
 #include "report/DesignerSample.h"
 #include "report/FieldReference.h"
 
@@ -26,7 +27,9 @@ QString SampleText(const ResultSet& set, int field, bool* picture) {
         return bytes.isEmpty() ? QStringLiteral("（图片：未设置）")
                                : QStringLiteral("（图片，%1 KB）").arg((bytes.size() + 1023) / 1024);
     }
-    QString text = set.Text(0, field);
+    // Numbers as the list shows them: 2200, not 2200.0.
+    QString text = set.TypeAt(0, field) == ResultSet::Type::Real ? ColumnNumberText(set.Real(0, field), -1)
+                                                                 : set.Text(0, field);
     text.replace(QLatin1Char('\n'), QLatin1Char(' '));
     return text.size() > 60 ? text.left(60) + QStringLiteral("…") : text;
 }
