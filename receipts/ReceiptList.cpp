@@ -5,7 +5,7 @@
 
 namespace {
 
-struct ColumnSpec {
+struct ListColumnDef {
     const char* field;
     const char* caption;
     int width;
@@ -13,7 +13,7 @@ struct ColumnSpec {
 };
 
 // Amounts show two decimals; counts and texts as stored.
-const ColumnSpec kColumns[] = {
+const ListColumnDef kColumns[] = {
     {"Selected", "选择", 100, -1},
     {"id", "序号", 120, -1},
     {"Status", "单据状态", 100, -1},
@@ -68,12 +68,12 @@ QString Quoted(QString text) {
 
 QList<GridColumn> ReceiptList::Columns() {
     QList<GridColumn> columns;
-    for (const ColumnSpec& spec : kColumns) {
+    for (const ListColumnDef& entry : kColumns) {
         GridColumn c;
-        c.field = QString::fromLatin1(spec.field);
-        c.caption = QString::fromUtf8(spec.caption);
-        c.width = spec.width;
-        c.decimals = spec.decimals;
+        c.field = QString::fromLatin1(entry.field);
+        c.caption = QString::fromUtf8(entry.caption);
+        c.width = entry.width;
+        c.decimals = entry.decimals;
         c.checkBox = c.field == QLatin1String("Selected");
         c.visible = c.field != QLatin1String("id");
         columns.append(c);
@@ -83,8 +83,8 @@ QList<GridColumn> ReceiptList::Columns() {
 
 QStringList ReceiptList::Fields() {
     QStringList fields;
-    for (const ColumnSpec& spec : kColumns)
-        fields << QString::fromLatin1(spec.field);
+    for (const ListColumnDef& entry : kColumns)
+        fields << QString::fromLatin1(entry.field);
     return fields;
 }
 

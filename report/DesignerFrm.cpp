@@ -423,16 +423,16 @@ QString TfrmDesigner::PlaceFieldNearSelection(const QString& dataset, const QStr
 
 void TfrmDesigner::InsertDigitBoxes() {
     TfrmDigitBoxes dialog(this);
-    DigitBoxSpec spec = m_lastDigits;
+    DigitBoxRow boxes = m_lastDigits;
     const QList<int> selected = m_document->SelectedIndexes();
     if (!selected.isEmpty()) {
         const QRectF bounds = ItemBounds(m_document->Template().items[selected.last()]);
-        spec.originMm = QPointF(bounds.left(), bounds.bottom() + 1);
+        boxes.originMm = QPointF(bounds.left(), bounds.bottom() + 1);
     }
-    dialog.SetSpec(spec);
+    dialog.SetRow(boxes);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    m_lastDigits = dialog.Spec();
+    m_lastDigits = dialog.Row();
     m_document->Insert(MakeDigitBoxes(m_document->Template(), m_lastDigits), QStringLiteral("插入数位框"));
     canvas->setFocus();
 }

@@ -136,7 +136,7 @@ private:
     int m_fit = 1; // 0: fixed zoom, 1: fit width, 2: fit page
     bool m_shown = false;
     QTimer* m_previewTimer;
-    Report::DigitBoxSpec m_lastDigits;
+    Report::DigitBoxRow m_lastDigits;
 };
 
 // "修改当前模板": opens the template file in the designer, modally, and saves back to it. A missing file is

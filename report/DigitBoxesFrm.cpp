@@ -85,42 +85,43 @@ TfrmDigitBoxes::TfrmDigitBoxes(QWidget* parent) : QDialog(parent) {
     for (QDoubleSpinBox* box : {spnX, spnY, spnWidth, spnHeight, spnPitch})
         connect(box, &QDoubleSpinBox::valueChanged, this, &TfrmDigitBoxes::UpdateSummary);
     connect(spnCount, &QSpinBox::valueChanged, this, &TfrmDigitBoxes::UpdateSummary);
-    SetSpec(DigitBoxSpec());
+    SetRow(DigitBoxRow());
 }
 
-void TfrmDigitBoxes::SetSpec(const DigitBoxSpec& spec) {
-    const int index = cbbColumns->findData(spec.prefix);
+void TfrmDigitBoxes::SetRow(const DigitBoxRow& boxes) {
+    const int index = cbbColumns->findData(boxes.prefix);
     cbbColumns->setCurrentIndex(index >= 0 ? index : 0);
     spnCount->setRange(1, DigitColumnGroups().value(cbbColumns->currentIndex()).digits);
-    spnCount->setValue(spec.count);
-    spnX->setValue(spec.originMm.x());
-    spnY->setValue(spec.originMm.y());
-    spnWidth->setValue(spec.boxMm.width());
-    spnHeight->setValue(spec.boxMm.height());
-    spnPitch->setValue(spec.pitchMm);
-    spnFontSize->setValue(spec.font.sizePt);
-    chkFrame->setChecked(spec.frame);
+    spnCount->setValue(boxes.count);
+    spnX->setValue(boxes.originMm.x());
+    spnY->setValue(boxes.originMm.y());
+    spnWidth->setValue(boxes.boxMm.width());
+    spnHeight->setValue(boxes.boxMm.height());
+    spnPitch->setValue(boxes.pitchMm);
+    spnFontSize->setValue(boxes.font.sizePt);
+    chkFrame->setChecked(boxes.frame);
     UpdateSummary();
 }
 
-DigitBoxSpec TfrmDigitBoxes::Spec() const {
-    DigitBoxSpec spec;
-    spec.prefix = cbbColumns->currentData().toString();
-    spec.count = spnCount->value();
-    spec.originMm = QPointF(spnX->value(), spnY->value());
-    spec.boxMm = QSizeF(spnWidth->value(), spnHeight->value());
-    spec.pitchMm = spnPitch->value();
-    spec.frame = chkFrame->isChecked();
-    spec.font.sizePt = spnFontSize->value();
-    return spec;
+DigitBoxRow TfrmDigitBoxes::Row() const {
+    DigitBoxRow boxes;
+    boxes.prefix = cbbColumns->currentData().toString();
+    boxes.count = spnCount->value();
+    boxes.originMm = QPointF(spnX->value(), spnY->value());
+    boxes.boxMm = QSizeF(spnWidth->value(), spnHeight->value());
+    boxes.pitchMm = spnPitch->value();
+    boxes.frame = chkFrame->isChecked();
+    boxes.font.sizePt = spnFontSize->value();
+    return boxes;
 }
 
 void TfrmDigitBoxes::UpdateSummary() {
-    const DigitBoxSpec spec = Spec();
-    const double right = spec.originMm.x() + (spec.count - 1) * spec.pitchMm + spec.boxMm.width();
-    const QString first = Reference(QStringLiteral("d"), spec.prefix + QString::number(spec.count));
-    const QString last = Reference(QStringLiteral("d"), spec.prefix + QStringLiteral("1"));
+    const DigitBoxRow boxes = Row();
+    const double right = boxes.originMm.x() + (boxes.count - 1) * boxes.pitchMm + boxes.boxMm.width();
+    const QString first = Reference(QStringLiteral("d"), boxes.prefix + QString::number(boxes.count));
+    const QString last = Reference(QStringLiteral("d"), boxes.prefix + QStringLiteral("1"));
     lblSummary->setText(QStringLiteral("将放置 %1 个框：%2 … %3，从 X = %4 mm 到 %5 mm。")
-                            .arg(QString::number(spec.count), first, last,
-                                 QString::number(spec.originMm.x(), 'f', 2), QString::number(right, 'f', 2)));
+                            .arg(QString::number(boxes.count), first, last,
+                                 QString::number(boxes.originMm.x(), 'f', 2),
+                                 QString::number(right, 'f', 2)));
 }

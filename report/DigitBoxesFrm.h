@@ -20,9 +20,9 @@ class TfrmDigitBoxes : public QDialog {
 public:
     explicit TfrmDigitBoxes(QWidget* parent = nullptr);
 
-    // Starts from spec (e.g. the last one used, placed near the selection).
-    void SetSpec(const Report::DigitBoxSpec& spec);
-    Report::DigitBoxSpec Spec() const;
+    // Starts from the row given (e.g. the last one used, placed near the selection).
+    void SetRow(const Report::DigitBoxRow& boxes);
+    Report::DigitBoxRow Row() const;
 
     QComboBox* cbbColumns = nullptr;
     QSpinBox* spnCount = nullptr;

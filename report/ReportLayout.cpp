@@ -87,7 +87,7 @@ QString FormatNumber(const QString& value, const QString& pattern) {
     }
     if (first < 0)
         return value;
-    // The number spec runs from the first digit sign over digit signs, commas and one point.
+    // The number part of the pattern runs from the first digit sign over digit signs, commas and one point.
     qsizetype last = first;
     bool point = false;
     while (last < pattern.size()) {
@@ -101,16 +101,16 @@ QString FormatNumber(const QString& value, const QString& pattern) {
         } else
             break;
     }
-    const QString spec = pattern.mid(first, last - first);
+    const QString numberPart = pattern.mid(first, last - first);
     const QString prefix = pattern.left(first);
     const QString suffix = pattern.mid(last);
-    const qsizetype dot = spec.indexOf(QLatin1Char('.'));
-    const QString integerSpec = dot < 0 ? spec : spec.left(dot);
-    const QString fractionSpec = dot < 0 ? QString() : spec.mid(dot + 1);
-    const bool grouping = integerSpec.contains(QLatin1Char(','));
-    const int minInteger = static_cast<int>(integerSpec.count(QLatin1Char('0')));
-    const int minFraction = static_cast<int>(fractionSpec.count(QLatin1Char('0')));
-    const int maxFraction = minFraction + static_cast<int>(fractionSpec.count(QLatin1Char('#')));
+    const qsizetype dot = numberPart.indexOf(QLatin1Char('.'));
+    const QString integerPart = dot < 0 ? numberPart : numberPart.left(dot);
+    const QString fractionPart = dot < 0 ? QString() : numberPart.mid(dot + 1);
+    const bool grouping = integerPart.contains(QLatin1Char(','));
+    const int minInteger = static_cast<int>(integerPart.count(QLatin1Char('0')));
+    const int minFraction = static_cast<int>(fractionPart.count(QLatin1Char('0')));
+    const int maxFraction = minFraction + static_cast<int>(fractionPart.count(QLatin1Char('#')));
 
     Decimal d = *parsed;
     Round(d, maxFraction);

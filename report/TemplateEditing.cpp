@@ -285,7 +285,7 @@ QList<DigitColumnGroup> DigitColumnGroups() {
     return groups;
 }
 
-QList<ReportItem> MakeDigitBoxes(const ReportTemplate& report, const DigitBoxSpec& spec) {
+QList<ReportItem> MakeDigitBoxes(const ReportTemplate& report, const DigitBoxRow& row) {
     ReportTemplate names;
     for (const ReportItem& item : report.items) {
         ReportItem placeholder;
@@ -293,16 +293,16 @@ QList<ReportItem> MakeDigitBoxes(const ReportTemplate& report, const DigitBoxSpe
         names.items.append(placeholder);
     }
     QList<ReportItem> boxes;
-    for (int i = 0; i < spec.count; ++i) {
-        const int place = spec.count - i;
+    for (int i = 0; i < row.count; ++i) {
+        const int place = row.count - i;
         ReportItem box =
-            NewItem(names, ItemKind::Text, QRectF(spec.originMm + QPointF(i * spec.pitchMm, 0), spec.boxMm));
+            NewItem(names, ItemKind::Text, QRectF(row.originMm + QPointF(i * row.pitchMm, 0), row.boxMm));
         box.name = names.NewItemName(QStringLiteral("Digit"));
-        box.text = Reference(QStringLiteral("d"), spec.prefix + QString::number(place));
+        box.text = Reference(QStringLiteral("d"), row.prefix + QString::number(place));
         box.hAlign = HAlign::Center;
         box.vAlign = VAlign::Center;
-        box.font = spec.font;
-        box.frame.left = box.frame.top = box.frame.right = box.frame.bottom = spec.frame;
+        box.font = row.font;
+        box.frame.left = box.frame.top = box.frame.right = box.frame.bottom = row.frame;
         ReportItem placeholder;
         placeholder.name = box.name;
         names.items.append(placeholder);

@@ -80,7 +80,7 @@ QList<DigitColumnGroup> DigitColumnGroups();
 
 // A row of one-character text boxes for the digit columns prefix + count … prefix + 1, from left to right
 // (the highest place first), each showing [d."prefix k"], centred, one box every pitchMm.
-struct DigitBoxSpec {
+struct DigitBoxRow {
     QString prefix = QStringLiteral("Total");
     int count = 8;
     QPointF originMm{20, 20}; // top-left corner of the leftmost box
@@ -89,7 +89,7 @@ struct DigitBoxSpec {
     bool frame = false; // frame each box (on blank paper; a pre-printed form has its own)
     FontSpec font;
 };
-QList<ReportItem> MakeDigitBoxes(const ReportTemplate& report, const DigitBoxSpec& spec);
+QList<ReportItem> MakeDigitBoxes(const ReportTemplate& report, const DigitBoxRow& row);
 
 // Decoded embedded pictures, by their bytes, so that redrawing after every edit decodes each picture once.
 using PictureCache = QHash<QByteArray, QSharedPointer<const QImage>>;

@@ -506,7 +506,7 @@ private:
             text(QStringLiteral("[d.\"Item%1\"]").arg(item), QRectF(60, 37 + n * 7, 30, 6), HAlign::Right);
         }
         text(QStringLiteral("[d.\"ActualBig\"]"), QRectF(45, 68, 90, 6));
-        DigitBoxSpec digits;
+        DigitBoxRow digits;
         digits.prefix = QStringLiteral("Actual");
         digits.count = 8;
         digits.originMm = QPointF(150, 68);

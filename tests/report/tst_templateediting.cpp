@@ -212,14 +212,14 @@ private slots:
     void digitBoxes() {
         ReportTemplate report;
         report.items = {Item("Digit1", QRectF())};
-        DigitBoxSpec spec;
-        spec.prefix = QStringLiteral("Total");
-        spec.count = 8;
-        spec.originMm = QPointF(100, 40);
-        spec.boxMm = QSizeF(4.5, 6);
-        spec.pitchMm = 5.08;
-        spec.frame = true;
-        const QList<ReportItem> boxes = MakeDigitBoxes(report, spec);
+        DigitBoxRow row;
+        row.prefix = QStringLiteral("Total");
+        row.count = 8;
+        row.originMm = QPointF(100, 40);
+        row.boxMm = QSizeF(4.5, 6);
+        row.pitchMm = 5.08;
+        row.frame = true;
+        const QList<ReportItem> boxes = MakeDigitBoxes(report, row);
         QCOMPARE(boxes.size(), 8);
         QCOMPARE(boxes.first().text, QStringLiteral("[d.\"Total8\"]"));
         QCOMPARE(boxes.last().text, QStringLiteral("[d.\"Total1\"]"));
@@ -234,9 +234,9 @@ private slots:
         QCOMPARE(names.size(), 8);
         QVERIFY(!names.contains(QStringLiteral("Digit1")));
         // The item columns are named ItemN_k.
-        spec.prefix = DigitColumnGroups().at(5).prefix;
-        spec.count = 3;
-        QCOMPARE(MakeDigitBoxes(report, spec).first().text, QStringLiteral("[d.\"Item1_3\"]"));
+        row.prefix = DigitColumnGroups().at(5).prefix;
+        row.count = 3;
+        QCOMPARE(MakeDigitBoxes(report, row).first().text, QStringLiteral("[d.\"Item1_3\"]"));
     }
 
     // Undo and redo put back exactly the geometry before and after; a drag is one step however many mouse
