@@ -598,8 +598,9 @@ bool BuildReceiptDatabaseInChild(int argc, char* argv[], const QString& folder, 
     return true;
 }
 
-std::optional<Arguments> ParseArguments(int argc, char* argv[]) {
+std::optional<Arguments> ParseArguments(int argc, char* argv[], int defaultRows) {
     Arguments args;
+    args.rows = defaultRows;
     for (int i = 1; i < argc; ++i) {
         const bool hasValue = i + 1 < argc;
         if (std::strcmp(argv[i], "--rows") == 0 && hasValue) {
@@ -674,6 +675,34 @@ QByteArray ShellScript(const SqlConnection::Options& options, const QString& sta
     script += ".output /dev/null\n";
     script += statement.toUtf8() + ";\n";
     return script;
+}
+
+int Main(int argc, char* argv[], const char* name, const QString& title, RunFunction run, int defaultRows,
+         bool withVersions) {
+    SetName(name);
+    const std::optional<Arguments> args = ParseArguments(argc, argv, defaultRows);
+    if (!args) {
+        std::fprintf(stderr,
+                     "usage: %s [--rows N] [--folder DIR]\n"
+                     "  --rows N      receipts to put in the new database (default %d)\n"
+                     "  --folder DIR  build the database in DIR (kept); default a temporary folder\n",
+                     argv[0], defaultRows);
+        return 2;
+    }
+    std::optional<QTemporaryDir> temporary;
+    const std::optional<QString> folder = PrepareFolder(*args, temporary, name);
+    if (!folder)
+        return 1;
+    if (withVersions) {
+        Print(QString(title).arg(args->rows) +
+              QStringLiteral(", SQLCipher %1 (SQLite %2)")
+                  .arg(SqlConnection::CipherVersion(), SqlConnection::LibraryVersion()));
+        Print(QStringLiteral("    folder %1%2")
+                  .arg(*folder, temporary ? QStringLiteral(" (removed afterwards)") : QString()));
+    } else {
+        Print(QString(title).arg(args->rows));
+    }
+    return run(argc, argv, *folder, args->rows);
 }
 
 } // namespace Bench

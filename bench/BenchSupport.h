@@ -37,11 +37,19 @@ struct Arguments {
     int rows = 100000;
     QString folder;
 };
-std::optional<Arguments> ParseArguments(int argc, char* argv[]);
+// [--rows N] [--folder DIR]; rows is defaultRows when not given. Nothing for a wrong command line.
+std::optional<Arguments> ParseArguments(int argc, char* argv[], int defaultRows = 100000);
 // The folder to build in: --folder (must not hold a database yet) or a new temporary folder kept in
 // temporary. Nothing after a failure (already reported).
 std::optional<QString> PrepareFolder(const Arguments& args, std::optional<QTemporaryDir>& temporary,
                                      const char* prefix);
+
+// The entry every benchmark shares: reads [--rows N] [--folder DIR] (printing the usage and answering 2 when
+// they are wrong), prepares the folder, prints the title line ("%1" stands for the number of receipts) and
+// runs run(argc, argv, folder, rows). withVersions adds the SQLCipher version and the folder to the title.
+using RunFunction = int (*)(int argc, char* argv[], const QString& folder, int rows);
+int Main(int argc, char* argv[], const char* name, const QString& title, RunFunction run,
+         int defaultRows = 100000, bool withVersions = false);
 
 // Builds a fresh encrypted database with `rows` realistic receipts in folder/Data/Data.dll, in a child
 // process (so that its memory does not count in the parent's peak), printing "[1] Build ..." figures.

@@ -35,9 +35,7 @@
 #include <array>
 #include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <optional>
 #include <random>
 #include <unordered_map>
@@ -222,25 +220,6 @@ int Run(int argc, char* argv[], const QString& folder, int rows) {
 } // namespace
 
 int main(int argc, char* argv[]) {
-    SetName("bench_database");
-    const std::optional<Arguments> args = ParseArguments(argc, argv);
-    if (!args) {
-        std::fprintf(stderr,
-                     "usage: %s [--rows N] [--folder DIR]\n"
-                     "  --rows N      receipts to put in the new database (default 100000)\n"
-                     "  --folder DIR  build the database in DIR (kept); default a temporary folder\n",
-                     argv[0]);
-        return 2;
-    }
-    std::optional<QTemporaryDir> temporary;
-    const std::optional<QString> folder = PrepareFolder(*args, temporary, "bench_database");
-    if (!folder)
-        return 1;
-
-    Print(QStringLiteral("Database benchmark: %1 receipts, SQLCipher %2 (SQLite %3)")
-              .arg(args->rows)
-              .arg(SqlConnection::CipherVersion(), SqlConnection::LibraryVersion()));
-    Print(QStringLiteral("    folder %1%2")
-              .arg(*folder, temporary ? QStringLiteral(" (removed afterwards)") : QString()));
-    return Run(argc, argv, *folder, args->rows);
+    return Main(argc, argv, "bench_database", QStringLiteral("Database benchmark: %1 receipts"), Run, 100000,
+                true);
 }

@@ -21,7 +21,6 @@
 #include <QFileInfo>
 #include <QLineEdit>
 
-#include <cstdio>
 
 using namespace Bench;
 
@@ -223,16 +222,5 @@ int Run(int argc, char* argv[], const QString& folder, int rows) {
 } // namespace
 
 int main(int argc, char* argv[]) {
-    SetName("bench_grid");
-    const std::optional<Arguments> args = ParseArguments(argc, argv);
-    if (!args) {
-        std::fprintf(stderr, "usage: %s [--rows N] [--folder DIR]\n", argv[0]);
-        return 2;
-    }
-    std::optional<QTemporaryDir> temporary;
-    const std::optional<QString> folder = PrepareFolder(*args, temporary, "bench_grid");
-    if (!folder)
-        return 1;
-    Print(QStringLiteral("Grid benchmark: %1 receipts").arg(args->rows));
-    return Run(argc, argv, *folder, args->rows);
+    return Main(argc, argv, "bench_grid", QStringLiteral("Grid benchmark: %1 receipts"), Run);
 }

@@ -20,7 +20,6 @@
 #include <QStandardPaths>
 #include <QTreeView>
 
-#include <cstdio>
 #include <memory>
 
 using namespace Bench;
@@ -134,16 +133,5 @@ int Run(int argc, char* argv[], const QString& folder, int rows) {
 } // namespace
 
 int main(int argc, char* argv[]) {
-    SetName("bench_list");
-    const std::optional<Arguments> args = ParseArguments(argc, argv);
-    if (!args) {
-        std::fprintf(stderr, "usage: %s [--rows N] [--folder DIR]\n", argv[0]);
-        return 2;
-    }
-    std::optional<QTemporaryDir> temporary;
-    const std::optional<QString> folder = PrepareFolder(*args, temporary, "bench_list");
-    if (!folder)
-        return 1;
-    Print(QStringLiteral("List benchmark: %1 receipts").arg(args->rows));
-    return Run(argc, argv, *folder, args->rows);
+    return Main(argc, argv, "bench_list", QStringLiteral("List benchmark: %1 receipts"), Run);
 }

@@ -20,8 +20,6 @@
 #include <QImage>
 #include <QPainter>
 
-#include <cstdio>
-#include <cstring>
 
 using namespace Bench;
 
@@ -112,21 +110,5 @@ int Run(int argc, char* argv[], const QString& folder, int rows) {
 } // namespace
 
 int main(int argc, char* argv[]) {
-    SetName("bench_print");
-    std::optional<Arguments> args = ParseArguments(argc, argv);
-    if (!args) {
-        std::fprintf(stderr, "usage: %s [--rows N] [--folder DIR]\n", argv[0]);
-        return 2;
-    }
-    bool rowsGiven = false;
-    for (int i = 1; i < argc; ++i)
-        rowsGiven = rowsGiven || std::strcmp(argv[i], "--rows") == 0;
-    if (!rowsGiven)
-        args->rows = 500;
-    std::optional<QTemporaryDir> temporary;
-    const std::optional<QString> folder = PrepareFolder(*args, temporary, "bench_print");
-    if (!folder)
-        return 1;
-    Print(QStringLiteral("Print benchmark: %1 receipts").arg(args->rows));
-    return Run(argc, argv, *folder, args->rows);
+    return Main(argc, argv, "bench_print", QStringLiteral("Print benchmark: %1 receipts"), Run, 500);
 }

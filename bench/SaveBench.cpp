@@ -19,7 +19,6 @@
 #include <QLineEdit>
 
 #include <algorithm>
-#include <cstdio>
 
 using namespace Bench;
 
@@ -95,16 +94,5 @@ int Run(int argc, char* argv[], const QString& folder, int rows) {
 } // namespace
 
 int main(int argc, char* argv[]) {
-    SetName("bench_save");
-    const std::optional<Arguments> args = ParseArguments(argc, argv);
-    if (!args) {
-        std::fprintf(stderr, "usage: %s [--rows N] [--folder DIR]\n", argv[0]);
-        return 2;
-    }
-    std::optional<QTemporaryDir> temporary;
-    const std::optional<QString> folder = PrepareFolder(*args, temporary, "bench_save");
-    if (!folder)
-        return 1;
-    Print(QStringLiteral("Save benchmark: %1 receipts already stored").arg(args->rows));
-    return Run(argc, argv, *folder, args->rows);
+    return Main(argc, argv, "bench_save", QStringLiteral("Save benchmark: %1 receipts already stored"), Run);
 }
