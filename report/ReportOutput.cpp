@@ -32,6 +32,23 @@ QPageLayout LayoutFor(const DrawPage& page) {
     return QPageLayout(size, QPageLayout::Portrait, QMarginsF(), QPageLayout::Millimeter);
 }
 
+// Paints the job's pages onto device, each page in its own size, asking job.progress before each one.
+// False when the progress answered "cancel" (the pages so far are painted, the painter still open).
+bool PaintPages(QPainter& painter, QPagedPaintDevice& device, const PrintJob& job, double dpiX, double dpiY,
+                const Calibration& calibration) {
+    const int count = int(job.pages.size());
+    for (int i = 0; i < count; ++i) {
+        if (job.progress && !job.progress(i, count))
+            return false;
+        if (i > 0) {
+            device.setPageLayout(LayoutFor(job.pages.at(i)));
+            device.newPage();
+        }
+        PaintPage(painter, job.pages.at(i), dpiX, dpiY, calibration);
+    }
+    return true;
+}
+
 // The default printer of the system, taken without a dialog. All pages go out as one job.
 //
 // The pages are painted through QPrinter (the printer's resolution and page sizes) into a spool file first
@@ -82,18 +99,10 @@ public:
             outcome.error = QStringLiteral("无法准备打印任务（%1）。").arg(outcome.printerName);
             return outcome;
         }
-        const int count = int(job.pages.size());
-        for (int i = 0; i < count; ++i) {
-            if (job.progress && !job.progress(i, count)) {
-                painter.end(); // into the spool file, which goes away unsent
-                outcome.cancelled = true;
-                return outcome;
-            }
-            if (i > 0) {
-                printer.setPageLayout(LayoutFor(job.pages.at(i)));
-                printer.newPage();
-            }
-            PaintPage(painter, job.pages.at(i), printer.logicalDpiX(), printer.logicalDpiY(), calibration);
+        if (!PaintPages(painter, printer, job, printer.logicalDpiX(), printer.logicalDpiY(), calibration)) {
+            painter.end(); // into the spool file, which goes away unsent
+            outcome.cancelled = true;
+            return outcome;
         }
         if (!painter.end()) {
             outcome.error = QStringLiteral("无法准备打印任务（%1）。").arg(outcome.printerName);
@@ -198,18 +207,10 @@ bool WritePdf(const PrintJob& job, const QString& path, QString* error) {
             file.cancelWriting();
             return fail(QStringLiteral("无法写入 PDF 文件“%1”").arg(shown));
         }
-        const int count = int(job.pages.size());
-        for (int i = 0; i < count; ++i) {
-            if (job.progress && !job.progress(i, count)) {
-                painter.end();
-                file.cancelWriting();
-                return fail(QStringLiteral("已取消，没有写入 PDF 文件。"));
-            }
-            if (i > 0) {
-                writer.setPageLayout(LayoutFor(job.pages.at(i)));
-                writer.newPage();
-            }
-            PaintPage(painter, job.pages.at(i), writer.resolution(), writer.resolution());
+        if (!PaintPages(painter, writer, job, writer.resolution(), writer.resolution(), Calibration())) {
+            painter.end();
+            file.cancelWriting();
+            return fail(QStringLiteral("已取消，没有写入 PDF 文件。"));
         }
         painter.end();
     }
