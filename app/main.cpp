@@ -25,6 +25,13 @@ void Print(FILE* stream, const QString& text) {
     std::fprintf(stream, "%s\n", qUtf8Printable(text));
 }
 
+// "--option [FOLDER]": the program folder becomes FOLDER when one follows the option.
+void UseFolderAfter(const QStringList& args, const QString& option) {
+    const qsizetype at = args.indexOf(option);
+    if (at >= 0 && at + 1 < args.size())
+        AppEnvironment::SetProgramFolder(QFileInfo(args[at + 1]).absoluteFilePath());
+}
+
 // Adds the default templates missing from Data/Template; false (with the reason on stderr) when one could not
 // be written.
 bool AddDefaultTemplates() {
@@ -41,10 +48,7 @@ bool AddDefaultTemplates() {
 // (an update of an installed program); templates that are there stay as they are.
 int AddTemplates(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    const qsizetype at = args.indexOf(QStringLiteral("--add-templates"));
-    if (at + 1 < args.size())
-        AppEnvironment::SetProgramFolder(QFileInfo(args[at + 1]).absoluteFilePath());
+    UseFolderAfter(app.arguments(), QStringLiteral("--add-templates"));
     return AddDefaultTemplates() ? 0 : 1;
 }
 
@@ -52,10 +56,7 @@ int AddTemplates(int argc, char* argv[]) {
 // never touches an existing database or template.
 int InitData(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    const qsizetype at = args.indexOf(QStringLiteral("--init-data"));
-    if (at + 1 < args.size())
-        AppEnvironment::SetProgramFolder(QFileInfo(args[at + 1]).absoluteFilePath());
+    UseFolderAfter(app.arguments(), QStringLiteral("--init-data"));
     const DatabaseSetup::InitResult result = DatabaseSetup::InitDataFolder();
     Print(result.ok ? stdout : stderr, result.message);
     if (!result.ok)
