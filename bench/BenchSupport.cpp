@@ -4,6 +4,7 @@
 #include "db/DatabaseSetup.h"
 #include "db/ResultSet.h"
 #include "db/SqlConnection.h"
+#include "db/SqlText.h"
 #include "helpers/ADOHelper.h"
 #include "helpers/AppEnvironment.h"
 #include "helpers/MyHelper.h"

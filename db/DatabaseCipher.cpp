@@ -2,7 +2,7 @@
 
 #include "db/DatabaseSession.h"
 #include "db/FileSafety.h"
-#include "helpers/ADOHelper.h"
+#include "db/SqlText.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,7 @@
 #include "helpers/ADOHelper.h"
 
+#include "db/SqlText.h"
+
 #include "db/DatabaseCipher.h"
 #include "db/DatabaseSession.h"
 #include "helpers/UiPrompt.h"
@@ -152,26 +154,4 @@ void ShowMessage(const QString& text) {
 
 void ShowMethodError(const QString& method, const QString& error) {
     ShowError(QStringLiteral("【方法】") + method + QStringLiteral("\n\n【详情】\n") + error);
-}
-
-QString QuoteIdentifier(const QString& name) {
-    QString quoted = name;
-    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
-}
-
-QString Placeholders(int count) {
-    QString text;
-    text.reserve(count * 2);
-    for (int i = 0; i < count; ++i)
-        text += i ? QStringLiteral(",?") : QStringLiteral("?");
-    return text;
-}
-
-QList<QStringList> ChunkValues(const QStringList& values, int maxPerChunk) {
-    QList<QStringList> chunks;
-    const int size = maxPerChunk > 0 ? maxPerChunk : 999;
-    for (qsizetype i = 0; i < values.size(); i += size)
-        chunks.append(values.mid(i, size));
-    return chunks;
 }

@@ -52,11 +52,4 @@ void ShowTip(const QString& text);
 void ShowMessage(const QString& text);
 void ShowMethodError(const QString& method, const QString& error);
 
-// An identifier (table or column name taken from the database or the code) quoted for SQL.
-QString QuoteIdentifier(const QString& name);
-// "?,?,?" for n values, for an IN (...) list.
-QString Placeholders(int count);
-// Values cut into pieces of at most maxPerChunk (SQLite takes at most 999 parameters per statement).
-QList<QStringList> ChunkValues(const QStringList& values, int maxPerChunk = 999);
-
 inline const QString kProductName = QStringLiteral("晓舟收费宝");

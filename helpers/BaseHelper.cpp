@@ -1,5 +1,6 @@
 #include "helpers/BaseHelper.h"
 
+#include "db/SqlText.h"
 #include "helpers/ADOHelper.h"
 #include "helpers/UiPrompt.h"
 #include "widgets/CheckComboBox.h"

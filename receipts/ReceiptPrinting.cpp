@@ -1,6 +1,7 @@
 #include "receipts/ReceiptPrinting.h"
 
 #include "db/DatabaseSession.h"
+#include "db/SqlText.h"
 #include "helpers/ADOHelper.h"
 #include "helpers/DateFormats.h"
 #include "report/ReportLayout.h"

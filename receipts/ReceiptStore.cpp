@@ -1,6 +1,7 @@
 #include "receipts/ReceiptStore.h"
 
 #include "db/DatabaseSession.h"
+#include "db/SqlText.h"
 #include "helpers/ADOHelper.h"
 #include "helpers/MyHelper.h"
 #include "receipts/ReceiptMain.h"

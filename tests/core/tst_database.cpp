@@ -1,5 +1,6 @@
 #include "db/DatabaseSession.h"
 #include "db/SqlConnection.h"
+#include "db/SqlText.h"
 #include "helpers/ADOHelper.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TestDatabase.h"

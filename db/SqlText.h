@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// Pieces of SQL text made from names and counts, never from a user's values (those are bound parameters).
+
+// An identifier (table or column name taken from the database or the code) quoted for SQL.
+QString QuoteIdentifier(const QString& name);
+// "?,?,?" for n values, for an IN (...) list.
+QString Placeholders(int count);
+// Values cut into pieces of at most maxPerChunk (SQLite takes at most 999 parameters per statement).
+QList<QStringList> ChunkValues(const QStringList& values, int maxPerChunk = 999);
