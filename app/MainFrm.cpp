@@ -9,6 +9,7 @@
 #include "helpers/UiPrompt.h"
 #include "receipts/EditFrm.h"
 #include "receipts/ListFrm.h"
+#include "receipts/ReceiptMain.h"
 #include "receipts/ReceiptNoFrm.h"
 
 #include <QActionGroup>
@@ -177,7 +178,13 @@ void TfrmMain::ConnectEditor() {
         mniReceiptNO->setEnabled(!modifying && m_windows.IsRegistered(QStringLiteral("TfrmReceiptNo")));
     };
     m_edit->hooks.showEditorTab = [this] { PageControl1->setCurrentIndex(1); };
-    m_edit->hooks.reloadList = [this] { m_list->BindReceiptMain(); };
+    // After a save or a change the list shows the stored receipts again, with the receipt the editor has
+    // just stored highlighted (and so current) when the list's filters show it.
+    m_edit->hooks.reloadList = [this] {
+        const QString stored = CurrentReceipt().ReceiptNo;
+        m_list->BindReceiptMain();
+        m_list->FocusReceipt(stored);
+    };
     TfrmList::Hooks list;
     list.openReceipt = [this] {
         m_edit->BeginEdit();
@@ -185,10 +192,9 @@ void TfrmMain::ConnectEditor() {
     };
     list.currentTemplate = [this] { return CurrentTemplate(); };
     m_list->SetHooks(list);
-    // "保存并预览" / "保存并打印": the receipt just saved, whatever is ticked in the list.
+    // "保存并预览" / "保存并打印": the receipt just saved, whatever the list shows, highlights or ticks.
     m_edit->hooks.printReceipt = [this](bool preview) {
-        m_list->SetBatchPrint(false);
-        m_list->PrintReport(preview);
+        m_list->PrintReceipt(m_edit->SavedReceiptNo(), preview);
     };
     m_edit->hooks.openNumbering = [this] { MenuItemClick(6); };
     m_edit->hooks.openUserManager = [this] { MenuItemClick(1); };

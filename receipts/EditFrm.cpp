@@ -773,6 +773,7 @@ void TfrmEdit::SaveAction(bool showDone) {
         return;
     }
     r.Id = QString::number(id);
+    m_savedReceiptNo = r.ReceiptNo;
     if (hooks.reloadList)
         hooks.reloadList();
     SetReceiptNoText(NextReceiptNo());

@@ -63,6 +63,8 @@ public:
     void CleanItems();
     void BindStudentList();
     bool SaveSucceeded() const { return FSaveSuccess; }
+    // The number of the receipt the last successful save stored.
+    QString SavedReceiptNo() const { return m_savedReceiptNo; }
     // The clock's tick: today and now into the receipt date and time (not while a stored receipt is changed).
     void ClockTick();
 
@@ -148,6 +150,7 @@ private:
     void SetReceiptNoText(const QString& number);
 
     bool FSaveSuccess = false;
+    QString m_savedReceiptNo;
     bool m_modifying = false;
     bool m_loading = false;
 };

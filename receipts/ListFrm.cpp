@@ -5,6 +5,7 @@
 #include "helpers/AppEnvironment.h"
 #include "helpers/BaseHelper.h"
 #include "helpers/GridHelper.h"
+#include "helpers/ReceiptGrid.h"
 #include "receipts/ReceiptList.h"
 #include "receipts/ReceiptMain.h"
 #include "receipts/ReceiptPrinting.h"
@@ -92,10 +93,7 @@ TfrmList::TfrmList(QWidget* parent) : QWidget(parent) {
 
     tvList = new DataGridView(QStringLiteral("tvList"), this);
     tvList->SetColumns(ReceiptList::Columns());
-    tvList->SetKeyField(QStringLiteral("ReceiptNo"));
-    tvList->SetCellStyler([this](int record, int, QStyleOptionViewItem& option) {
-        HighlightVoidReceipt(tvList, record, option);
-    });
+    ReceiptGrid::SetUp(tvList);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
@@ -107,9 +105,7 @@ TfrmList::TfrmList(QWidget* parent) : QWidget(parent) {
     pmList = new QMenu(this);
     mniStatus = pmList->addMenu(QStringLiteral("修改单据状态为"));
     pmList->addSeparator();
-    pmList->addAction(QStringLiteral("全选"), this, &TfrmList::TickAll);
-    pmList->addAction(QStringLiteral("反选"), this, &TfrmList::InvertTicks);
-    pmList->addAction(QStringLiteral("取消"), this, &TfrmList::UntickAll);
+    ReceiptGrid::AddTickActions(pmList, tvList);
     pmList->addSeparator();
     AddLayoutActions(pmList, {tvList});
     pmList->addSeparator();
@@ -132,9 +128,6 @@ TfrmList::TfrmList(QWidget* parent) : QWidget(parent) {
     });
     connect(btnExport, &QPushButton::clicked, this,
             [this] { ExportGridToXls(QStringLiteral("历史记录"), tvList, true); });
-    connect(tvList, &DataGridView::cellClicked, this, [this](int record, int column) {
-        UpdateGridSelection(tvList, GridCell{record, column});
-    });
     connect(tvList, &DataGridView::cellDoubleClicked, this, &TfrmList::OpenCurrentReceipt);
     SetHooks({});
 
@@ -182,8 +175,8 @@ void TfrmList::BindReceiptMain() {
             receipt.BeginDate = query.beginBound;
             receipt.EndDate = query.endBound;
         }
-        // The rows come back with their stored ticks, so no receipt stays chosen for a batch print.
-        receipt.ReceiptNos.clear();
+        // The rows come back with their stored ticks, and the current receipt and the ticked receipts follow
+        // what the grid then shows: no receipt that is no longer listed stays chosen.
         BindcxGrid(tvList, query.sql, query.params);
     } catch (const std::exception& e) {
         ShowMessage(QStringLiteral("函数名：BindReceipt\n异常类名：%1\n异常信息：%2")
@@ -225,6 +218,7 @@ void TfrmList::StatusMenuItemClick(const QString& status) {
 }
 
 void TfrmList::SetReceiptStatus() {
+    ReceiptGrid::TakeSelection(tvList);
     const TReceiptMain& receipt = CurrentReceipt();
     if (receipt.ReceiptNo.isEmpty()) {
         ShowTip(QStringLiteral("请先选择单据"));
@@ -233,28 +227,25 @@ void TfrmList::SetReceiptStatus() {
     if (ReceiptList::SetReceiptStatus(receipt.ReceiptNo, receipt.Status, CurrentUser().Realname,
                                       AppEnvironment::Now()))
         BindReceiptMain();
+    else
+        ReportReceiptGone(receipt.ReceiptNo);
 }
 
-void TfrmList::SetTicks(int mode) {
-    // 0 untick, 1 tick, 2 invert; on every loaded record, also those the search hides.
-    for (int r = 0; r < tvList->RecordCount(); ++r) {
-        const bool ticked = tvList->Value(r, QStringLiteral("Selected")) == QLatin1String("1");
-        const bool tick = mode == 2 ? !ticked : mode == 1;
-        tvList->SetValue(r, QStringLiteral("Selected"), tick ? QStringLiteral("1") : QStringLiteral("0"));
-    }
-    UpdateGridSelection(tvList);
+void TfrmList::ReportReceiptGone(const QString& number) {
+    // A failed statement has been reported already; a receipt moved to the recycle bin elsewhere since the
+    // list was loaded is said here, and the list shows what is stored now.
+    if (ReceiptList::IsLive(number))
+        return;
+    ShowTip(QStringLiteral("单据 %1 已不在历史记录中（可能已被删除），未作修改。").arg(number));
+    BindReceiptMain();
 }
 
-void TfrmList::TickAll() {
-    SetTicks(1);
-}
-
-void TfrmList::InvertTicks() {
-    SetTicks(2);
-}
-
-void TfrmList::UntickAll() {
-    SetTicks(0);
+QString TfrmList::FocusedReceiptText() const {
+    const int record = tvList->FocusedRecord();
+    const QString number = CurrentReceipt().ReceiptNo;
+    const QString pupil = record >= 0 ? tvList->Value(record, QStringLiteral("StudentName")) : QString();
+    return pupil.isEmpty() ? QStringLiteral("单据编号：%1").arg(number)
+                           : QStringLiteral("单据编号：%1    姓名：%2").arg(number, pupil);
 }
 
 void TfrmList::DeleteCurrentReceipt() {
@@ -262,10 +253,19 @@ void TfrmList::DeleteCurrentReceipt() {
         ShowTip(QStringLiteral("只有管理员权限才能删除单据"));
         return;
     }
-    if (!AskConfirm(QStringLiteral("确定要删除吗？\n\n选【是】继续删除，选【否】取消操作")))
+    ReceiptGrid::TakeSelection(tvList);
+    const QString number = CurrentReceipt().ReceiptNo;
+    if (number.isEmpty()) {
+        ShowTip(QStringLiteral("请先选择单据"));
         return;
-    ReceiptList::DeleteReceipt(CurrentReceipt().ReceiptNo, CurrentUser().Realname, AppEnvironment::Now());
-    BindReceiptMain();
+    }
+    if (!AskConfirm(QStringLiteral("确定要删除吗？\n\n") + FocusedReceiptText() +
+                    QStringLiteral("\n\n选【是】继续删除，选【否】取消操作")))
+        return;
+    if (ReceiptList::DeleteReceipt(number, CurrentUser().Realname, AppEnvironment::Now()))
+        BindReceiptMain();
+    else
+        ReportReceiptGone(number);
 }
 
 void TfrmList::DeleteAllReceipts() {
@@ -273,7 +273,17 @@ void TfrmList::DeleteAllReceipts() {
         ShowTip(QStringLiteral("只有管理员权限才能删除单据"));
         return;
     }
-    if (!AskConfirm(QStringLiteral("将删除全部收据，删除后不能恢复\n\n选【是】继续删除，选【否】取消操作")))
+    const int count = ReceiptList::LiveReceiptCount();
+    if (count < 0)
+        return;
+    if (count == 0) {
+        ShowTip(QStringLiteral("没有可删除的收据"));
+        return;
+    }
+    if (!AskConfirm(
+            QStringLiteral("将删除全部收据，删除后不能恢复\n\n共 %1 张收据（包括当前筛选条件未显示的收据）"
+                           "\n\n选【是】继续删除，选【否】取消操作")
+                .arg(count)))
         return;
     tvList->ClearRows();
     ReceiptList::DeleteAllReceipts(CurrentUser().Realname, AppEnvironment::Now());
@@ -284,8 +294,15 @@ void TfrmList::OpenCurrentReceipt() {
         ShowTip(QStringLiteral("只有管理员权限才能修改单据"));
         return;
     }
+    ReceiptGrid::TakeSelection(tvList);
+    if (CurrentReceipt().ReceiptNo.isEmpty())
+        return;
     if (m_hooks.openReceipt)
         m_hooks.openReceipt();
+}
+
+bool TfrmList::FocusReceipt(const QString& receiptNo) {
+    return ReceiptGrid::FocusReceipt(tvList, receiptNo);
 }
 
 void TfrmList::Print(bool batch, bool preview) {
@@ -294,19 +311,29 @@ void TfrmList::Print(bool batch, bool preview) {
 }
 
 void TfrmList::PrintReport(bool isPreview) {
+    ReceiptGrid::TakeSelection(tvList);
     const ReceiptPrinting::Selection selection =
         ReceiptPrinting::SelectedReceipts(FBatchPrint, CurrentReceipt());
     if (!selection.message.isEmpty()) {
         ShowTip(selection.message);
         return;
     }
+    PrintReceipts(selection.numbers, isPreview);
+}
+
+void TfrmList::PrintReceipt(const QString& receiptNo, bool isPreview) {
+    FBatchPrint = false;
+    PrintReceipts({receiptNo}, isPreview);
+}
+
+void TfrmList::PrintReceipts(const QStringList& numbers, bool isPreview) {
     const TemplateCatalogue::Choice choice =
         m_hooks.currentTemplate ? m_hooks.currentTemplate() : TemplateCatalogue::CurrentTemplate();
     if (choice.path.isEmpty()) {
         ShowTip(choice.error);
         return;
     }
-    const ReceiptPrinting::Prepared prepared = ReceiptPrinting::Prepare(choice.path, selection.numbers);
+    const ReceiptPrinting::Prepared prepared = ReceiptPrinting::Prepare(choice.path, numbers);
     switch (prepared.problem) {
     case ReceiptPrinting::Prepared::Problem::None:
         break;
@@ -323,15 +350,15 @@ void TfrmList::PrintReport(bool isPreview) {
 
     // The pages keep the receipts they were made for: a later click or tick in the list does not change
     // what a print from an open preview counts.
-    const QStringList numbers = prepared.numbers;
+    const QStringList printed = prepared.numbers;
     if (isPreview) {
         TfrmPreview preview(prepared.job, window());
-        connect(&preview, &TfrmPreview::printed, this, [this, numbers] { AfterPrintReport(numbers); });
+        connect(&preview, &TfrmPreview::printed, this, [this, printed] { AfterPrintReport(printed); });
         preview.exec();
         return;
     }
     if (Report::PrintWithProgress(prepared.job, window()).ok)
-        AfterPrintReport(numbers);
+        AfterPrintReport(printed);
 }
 
 void TfrmList::AfterPrintReport(const QStringList& numbers) {

@@ -34,10 +34,15 @@ public:
     };
     void SetHooks(Hooks hooks);
 
-    // Previews (isPreview) or prints, with the current template, the current receipt (single mode) or the
+    // Previews (isPreview) or prints, with the current template, the highlighted receipt (single mode) or the
     // ticked receipts (batch mode). Every completed print, also each one from the preview's "打印", raises
     // the print counter of every receipt it covered; then the list is loaded again.
     void PrintReport(bool isPreview);
+    // The same for one receipt named by its number (the one the editor has just saved, which the list's
+    // filters may hide).
+    void PrintReceipt(const QString& receiptNo, bool isPreview);
+    // Highlights the receipt with this number, making it the current receipt; false when it is not listed.
+    bool FocusReceipt(const QString& receiptNo);
     // Batch mode: the ticked receipts; single mode: the current one.
     void SetBatchPrint(bool batch) { FBatchPrint = batch; }
     bool BatchPrint() const { return FBatchPrint; }
@@ -49,13 +54,11 @@ public:
     // Refills the status filter ("全部状态" first, chosen) and reloads, as after a change of the status list.
     void RefreshStatusFilter();
 
-    // Commands of the tool row and the context menu.
+    // Commands of the tool row and the context menu. Each acts on the highlighted row (tick commands are in
+    // ReceiptGrid).
     void QuickChoiceChange();
     void StatusMenuItemClick(const QString& status);
     void SetReceiptStatus();
-    void TickAll();
-    void InvertTicks();
-    void UntickAll();
     void DeleteCurrentReceipt();
     void DeleteAllReceipts();
     void OpenCurrentReceipt();
@@ -78,8 +81,12 @@ public:
 
 private:
     void FillStatusFilter();
-    void SetTicks(int mode);
     void Print(bool batch, bool preview);
+    void PrintReceipts(const QStringList& numbers, bool isPreview);
+    // After a statement that changed no row: says so when the receipt is no longer listed.
+    void ReportReceiptGone(const QString& number);
+    // "单据编号：… 姓名：…" of the highlighted row, for the delete question.
+    QString FocusedReceiptText() const;
     // After a completed print: the print counter of the printed receipts, then the list again.
     void AfterPrintReport(const QStringList& numbers);
 

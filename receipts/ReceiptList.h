@@ -38,14 +38,20 @@ struct Query {
 };
 Query ListQuery(bool withDates, const QDate& begin, const QDate& end, const QString& status);
 
-// A new status for the receipt numbered `number`, counted and stamped with `user` and `now`. True when a
-// row changed.
+// A new status for the receipt numbered `number`, counted and stamped with `user` and `now`. Only a receipt
+// that is not in the recycle bin changes. True when a row changed.
 bool SetReceiptStatus(const QString& number, const QString& status, const QString& user,
                       const QDateTime& now);
-// Moves one receipt to the recycle bin; true when a row changed.
+// Moves one receipt to the recycle bin (one already there keeps when and by whom it was deleted); true when a
+// row changed.
 bool DeleteReceipt(const QString& number, const QString& user, const QDateTime& now);
 // Moves every live receipt to the recycle bin; receipts already there keep when and by whom they were
 // deleted.
 bool DeleteAllReceipts(const QString& user, const QDateTime& now);
+// True when a receipt numbered `number` exists and is not in the recycle bin (false also after a reported
+// error).
+bool IsLive(const QString& number);
+// How many receipts are not in the recycle bin; -1 after a reported error.
+int LiveReceiptCount();
 
 } // namespace ReceiptList

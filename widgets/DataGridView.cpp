@@ -325,19 +325,13 @@ void DataGridView::RestoreState() {
         if (index.isValid())
             m_tree->setExpanded(index, true);
     }
-    // The focus stays on the same receipt (by key when there is one); otherwise on the first row.
+    // The focus stays on the same receipt (by key when there is one). When that receipt is gone (deleted,
+    // filtered out), the record that took its place gets the focus; otherwise the first row shown.
     int record = -1;
-    if (!m_focusedKey.isEmpty() && !m_keyField.isEmpty()) {
-        const int field = m_model->Result().FieldIndex(m_keyField);
-        for (int r = 0; field >= 0 && r < m_model->RecordCount(); ++r) {
-            if (m_model->Result().Text(r, field) == m_focusedKey) {
-                record = r;
-                break;
-            }
-        }
-    } else if (m_focusedRecord >= 0 && m_focusedRecord < m_model->RecordCount()) {
-        record = m_focusedRecord;
-    }
+    if (!m_focusedKey.isEmpty() && !m_keyField.isEmpty())
+        record = RecordOfKey(m_focusedKey);
+    if (record < 0 && m_focusedRecord >= 0 && m_model->RecordCount() > 0)
+        record = qMin(m_focusedRecord, m_model->RecordCount() - 1);
     QModelIndex index = m_model->IndexOfRecord(record, 0);
     if (index.isValid() && grouped && !m_tree->isExpanded(index.parent()))
         index = QModelIndex(); // do not open groups just to keep the focus
@@ -352,6 +346,25 @@ void DataGridView::RestoreState() {
     }
     UpdateSortIndicator();
     m_footer->update();
+    // Whatever the rows now are, those who follow the focus hear of it (also when no row has it any more).
+    emit focusedRecordChanged(FocusedRecord());
+}
+
+int DataGridView::RecordOfKey(const QString& key) const {
+    const int field = m_model->Result().FieldIndex(m_keyField);
+    for (int r = 0; field >= 0 && r < m_model->RecordCount(); ++r) {
+        if (m_model->Result().Text(r, field) == key)
+            return r;
+    }
+    return -1;
+}
+
+bool DataGridView::FocusKey(const QString& key) {
+    const int record = key.isEmpty() ? -1 : RecordOfKey(key);
+    if (record < 0 || !m_model->IndexOfRecord(record, 0).isValid())
+        return false;
+    SetFocusedRecord(record);
+    return FocusedRecord() == record;
 }
 
 void DataGridView::UpdateTreePosition() {

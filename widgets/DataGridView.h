@@ -47,9 +47,14 @@ public:
         m_model->SetValue(record, field, value);
     }
 
-    // The record that has the focus, -1 when none.
+    // The record that has the focus (the highlighted row), -1 when none.
     int FocusedRecord() const;
     void SetFocusedRecord(int record);
+    // The record whose key field holds key, -1 when none.
+    int RecordOfKey(const QString& key) const;
+    // Gives the focus to the record with this key; false when there is none or it is not shown (search,
+    // closed group).
+    bool FocusKey(const QString& key);
 
     // Called for every cell before it is drawn, e.g. to colour a void receipt's text red.
     using CellStyler = std::function<void(int record, int column, QStyleOptionViewItem& option)>;
@@ -95,6 +100,8 @@ public:
 signals:
     void cellClicked(int record, int column);
     void cellDoubleClicked(int record, int column);
+    // The focused record may have changed: by a click (left or right), a key, a reload, a search, sorting,
+    // grouping or emptying the grid. -1 when no record has the focus.
     void focusedRecordChanged(int record);
 
 private:

@@ -2,11 +2,14 @@
 #include "helpers/ADOHelper.h"
 #include "helpers/AppEnvironment.h"
 #include "helpers/GridHelper.h"
+#include "helpers/ReceiptGrid.h"
 #include "receipts/ListFrm.h"
 #include "receipts/ReceiptList.h"
 #include "receipts/ReceiptMain.h"
-#include "support/ScriptedPrompt.h"
-#include "support/TestDatabase.h"
+#include "support/ClerkActions.h"
+#include "support/PdfPrinter.h"
+#include "support/TestSession.h"
+#include "support/TestTemplates.h"
 #include "widgets/DataGridView.h"
 
 #include <QComboBox>
@@ -15,17 +18,18 @@
 #include <QPushButton>
 #include <QTest>
 
+using namespace ClerkActions;
+
 namespace {
 
-QDateTime g_now(QDate(2027, 1, 15), QTime(10, 0, 0));
-
 void AddReceipt(const QString& number, const QString& date, const QString& status,
-                const QVariant& deleted = {}) {
-    QVERIFY(ExecSQL(
-        "insert into tb_ReceiptMain (Selected, ReceiptNO, ReceiptDate, Status, StudentName, Total, "
-        "IsDeleted, DeleteTime, Deleter) values (0, ?, ?, ?, '学生', 100, ?, ?, ?)",
-        {number, date, status, deleted, deleted.isValid() ? QVariant("2026-01-01 08:00:00") : QVariant(),
-         deleted.isValid() ? QVariant("原删除人") : QVariant()}));
+                const QVariant& deleted = {}, const QString& pupil = QStringLiteral("学生")) {
+    QVERIFY(
+        ExecSQL("insert into tb_ReceiptMain (Selected, ReceiptNO, ReceiptDate, Status, StudentName, Total, "
+                "IsDeleted, DeleteTime, Deleter) values (0, ?, ?, ?, ?, 100, ?, ?, ?)",
+                {number, date, status, pupil, deleted,
+                 deleted.isValid() ? QVariant("2026-01-01 08:00:00") : QVariant(),
+                 deleted.isValid() ? QVariant("原删除人") : QVariant()}));
 }
 
 QStringList Shown(const TfrmList& list) {
@@ -35,9 +39,35 @@ QStringList Shown(const TfrmList& list) {
     return numbers;
 }
 
-QString Stored(const QString& sql) {
+QString Stored(const QString& sql, const QVariantList& params = {}) {
     ResultSet rs;
-    return GetQuery(rs, sql) && rs.RecordCount() > 0 ? rs.Text(0, 0) : QStringLiteral("<none>");
+    return GetQuery(rs, sql, params) && rs.RecordCount() > 0 ? rs.Text(0, 0) : QStringLiteral("<none>");
+}
+
+// Status|IsDeleted|PrintCount of every receipt, in number order: what a command changed, and where.
+QString StoredState() {
+    ResultSet rs;
+    if (!GetQuery(rs, "select ReceiptNo || ':' || Status || '/' || IfNull(IsDeleted, 0) || '/' || "
+                      "IfNull(PrintCount, 0) from tb_ReceiptMain order by ReceiptNo"))
+        return QStringLiteral("<error>");
+    QStringList rows;
+    for (int r = 0; r < rs.RecordCount(); ++r)
+        rows << rs.Text(r, 0);
+    return rows.join(QLatin1Char(' '));
+}
+
+// The receipts printed so far: the number line of every page printed.
+QStringList PrintedNumbers(const PdfPrinter& printer) {
+    QStringList numbers;
+    for (const PdfPrinter::Job& job : printer.Jobs()) {
+        for (const QStringList& page : job.texts) {
+            for (const QString& text : page) {
+                if (text.startsWith(QStringLiteral("No. ")))
+                    numbers << text.mid(4);
+            }
+        }
+    }
+    return numbers;
 }
 
 } // namespace
@@ -77,27 +107,24 @@ private slots:
     void init() {
         if (QTest::currentTestFunction() == QByteArray("quickChoicesCoverTheirDays"))
             return;
-        m_db = std::make_unique<TestDatabase>();
-        QVERIFY2(m_db->IsValid(), qPrintable(m_db->Error()));
-        m_prompt = std::make_unique<ScriptedPrompt>();
-        g_now = QDateTime(QDate(2027, 1, 15), QTime(10, 0, 0));
-        AppEnvironment::SetClock([] { return g_now; });
-        CurrentUser() = TUser{"1", "王会计", QString(), kRoleAdmin, kStatusValid};
-        CurrentReceipt() = TReceiptMain();
-        AddReceipt("A1", "2026-12-31 23:59:59", "正常");
-        AddReceipt("A2", "2027-01-01 00:00:00", "作废");
-        AddReceipt("A3", "2027-01-15 08:00:00", "正常");
-        AddReceipt("A4", "2027-01-15 09:00:00", "正常", 0); // IsDeleted 0 is live
-        AddReceipt("D1", "2027-01-15 09:30:00", "正常", 1); // in the recycle bin
+        m_session = std::make_unique<TestSession>();
+        QVERIFY2(m_session->IsValid(), qPrintable(m_session->Error()));
+        m_printer = std::make_unique<PdfPrinter>(m_session->Path() + QStringLiteral("printed"));
+        QVERIFY(!TestTemplates::Install(TestTemplates::Receipt(), QStringLiteral("收据")).isEmpty());
+        AddReceipt("A1", "2026-12-31 23:59:59", "正常", {}, "Alice");
+        AddReceipt("A2", "2027-01-01 00:00:00", "作废", {}, "Bob");
+        AddReceipt("A3", "2027-01-15 08:00:00", "正常", {}, "Carol");
+        AddReceipt("A4", "2027-01-15 09:00:00", "正常", 0, "Dan"); // IsDeleted 0 is live
+        AddReceipt("D1", "2027-01-15 09:30:00", "正常", 1, "Eve"); // in the recycle bin
         m_list = std::make_unique<TfrmList>();
         m_list->resize(1200, 600);
         m_list->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_list.get()));
     }
     void cleanup() {
         m_list.reset();
-        AppEnvironment::SetClock({});
-        m_prompt.reset();
-        m_db.reset();
+        m_printer.reset();
+        m_session.reset();
     }
 
     void startsWithEveryLiveReceiptNewestFirst() {
@@ -142,26 +169,126 @@ private slots:
         QCOMPARE(Shown(l).size(), 4);
     }
 
+    // Whatever moves the highlight — the start, keys, left and right clicks — the receipt acted on is the
+    // highlighted one, for printing, a status and deletion alike.
+    void commandsActOnTheHighlightedRow() {
+        TfrmList& l = *m_list;
+        const QString untouched = StoredState();
+        // Straight after the start the first row is highlighted, and it is what 打印 prints.
+        QCOMPARE(Highlighted(l.tvList, "ReceiptNo"), QStringLiteral("A4"));
+        QTest::mouseClick(l.btnPrint, Qt::LeftButton);
+        QCOMPARE(PrintedNumbers(*m_printer), QStringList({"A4"}));
+
+        // Arrow keys.
+        PressKey(l.tvList, Qt::Key_Down, 2);
+        QCOMPARE(Highlighted(l.tvList, "ReceiptNo"), QStringLiteral("A2"));
+        QTest::mouseClick(l.btnPrint, Qt::LeftButton);
+        QCOMPARE(PrintedNumbers(*m_printer), QStringList({"A4", "A2"}));
+
+        // A left click on A1, then a right click on Bob's row and a status from its menu: Bob's changes.
+        QVERIFY(ClickRow(l.tvList, "A1"));
+        QVERIFY(ChooseFromRowMenu(l.tvList, "A2", {"修改单据状态为", "正常"}));
+        QCOMPARE(Stored("select Status from tb_ReceiptMain where ReceiptNo = 'A2'"), QStringLiteral("正常"));
+        QCOMPARE(Stored("select StatusEditCount from tb_ReceiptMain where ReceiptNo = 'A1'"),
+                 QStringLiteral("0"));
+
+        // A right click on Carol, then 删除所选收据: the question names her receipt, and hers goes.
+        m_session->Prompt().AnswerNextQuestion(true);
+        QVERIFY(ChooseFromRowMenu(l.tvList, "A3", {"删除所选收据"}));
+        QCOMPARE(m_session->Prompt().Messages().last().text,
+                 QStringLiteral(
+                     "确定要删除吗？\n\n单据编号：A3    姓名：Carol\n\n选【是】继续删除，选【否】取消操作"));
+        QCOMPARE(Shown(l), QStringList({"A4", "A2", "A1"}));
+        QCOMPARE(Stored("select IsDeleted from tb_ReceiptMain where ReceiptNo = 'A3'"), QStringLiteral("1"));
+        QCOMPARE(Stored("select count(*) from tb_ReceiptMain where IfNull(IsDeleted, 0) = 1"),
+                 QStringLiteral("2"));
+        // The row that took Carol's place is highlighted, and it is the one printed now.
+        QCOMPARE(Highlighted(l.tvList, "ReceiptNo"), QStringLiteral("A2"));
+        QTest::mouseClick(l.btnPrint, Qt::LeftButton);
+        QCOMPARE(PrintedNumbers(*m_printer).last(), QStringLiteral("A2"));
+        QVERIFY(untouched != StoredState());
+    }
+
+    // Another receipt window (the recycle bin) may have set the current receipt since the list was clicked:
+    // the list still acts on its own highlighted row, and never on a receipt in the recycle bin.
+    void aCurrentReceiptSetElsewhereIsNotActedOn() {
+        TfrmList& l = *m_list;
+        QVERIFY(ClickRow(l.tvList, "A3"));
+        CurrentReceipt().ReceiptNo = QStringLiteral("D1");
+        QVERIFY(ChooseFromRowMenu(l.tvList, "A2", {"修改单据状态为", "批量导入"}));
+        QCOMPARE(Stored("select Status from tb_ReceiptMain where ReceiptNo = 'A2'"),
+                 QStringLiteral("批量导入"));
+        CurrentReceipt().ReceiptNo = QStringLiteral("D1");
+        QTest::mouseClick(l.btnPrint, Qt::LeftButton);
+        QCOMPARE(PrintedNumbers(*m_printer), QStringList({"A2"}));
+        QCOMPARE(
+            Stored(
+                "select Status || StatusEditCount || PrintCount from tb_ReceiptMain where ReceiptNo = 'D1'"),
+            QStringLiteral("正常00"));
+        // The statements themselves leave a receipt in the recycle bin alone.
+        QVERIFY(!ReceiptList::SetReceiptStatus("D1", "作废", "王会计", m_session->Now()));
+        QVERIFY(!ReceiptList::DeleteReceipt("D1", "王会计", m_session->Now()));
+        QCOMPARE(Stored("select Status || '|' || Deleter from tb_ReceiptMain where ReceiptNo = 'D1'"),
+                 QStringLiteral("正常|原删除人"));
+    }
+
+    // A search or a filter that hides the highlighted row moves the highlight to what is shown; with nothing
+    // shown there is no current receipt, and every command says so instead of acting on a hidden receipt.
+    void hiddenRowsAreNeverActedOn() {
+        TfrmList& l = *m_list;
+        QVERIFY(ClickRow(l.tvList, "A3"));
+        TypeSearch(l.tvList, "Bob");
+        QCOMPARE(Shown(l), QStringList({"A2"}));
+        QCOMPARE(Highlighted(l.tvList, "ReceiptNo"), QStringLiteral("A2"));
+        QCOMPARE(CurrentReceipt().ReceiptNo, QStringLiteral("A2"));
+
+        const QString before = StoredState();
+        TypeSearch(l.tvList, "nobody");
+        QCOMPARE(Shown(l), QStringList());
+        QVERIFY(CurrentReceipt().ReceiptNo.isEmpty());
+        QTest::mouseClick(l.btnPrint, Qt::LeftButton);
+        QVERIFY(ChooseFromMenuAt(l.tvList, QPoint(20, 10), {"修改单据状态为", "作废"}));
+        QVERIFY(ChooseFromMenuAt(l.tvList, QPoint(20, 10), {"删除所选收据"}));
+        QCOMPARE(m_session->Prompt().Messages().size(), 3);
+        QCOMPARE(m_session->Prompt().Messages()[0].text, QStringLiteral("请先选择要打印的单据"));
+        QCOMPARE(m_session->Prompt().Messages()[1].text, QStringLiteral("请先选择单据"));
+        QCOMPARE(m_session->Prompt().Messages()[2].text, QStringLiteral("请先选择单据"));
+        QCOMPARE(StoredState(), before);
+        QVERIFY(m_printer->Jobs().isEmpty());
+
+        // The status filter hides the clicked receipt: the highlight, and so the target, is a void one.
+        TypeSearch(l.tvList, QString());
+        QVERIFY(ClickRow(l.tvList, "A4"));
+        l.cbbStatus->setCurrentIndex(2); // 作废
+        QCOMPARE(Shown(l), QStringList({"A2"}));
+        QCOMPARE(CurrentReceipt().ReceiptNo, QStringLiteral("A2"));
+    }
+
     void statusChangesAreCountedAndStamped() {
         TfrmList& l = *m_list;
         QVERIFY(ExecSQL("insert into tb_Status (Name) values ('暂''停')"));
         l.InitPopupStatus();
-        l.StatusMenuItemClick(QStringLiteral("作废"));
-        QCOMPARE(m_prompt->OnlyMessage(), QStringLiteral("请先选择单据"));
-
         // An ordinary user may change a status.
         CurrentUser().Power = kRoleUser;
-        const int a3 = l.tvList->Model()->ShownRecords()[1];
-        l.tvList->SetFocusedRecord(a3);
-        UpdateGridSelection(l.tvList, GridCell{a3, l.tvList->ColumnOfField("Status")});
-        QCOMPARE(CurrentReceipt().ReceiptNo, QStringLiteral("A3"));
-        QAction* paused = l.mniStatus->actions().last();
-        QCOMPARE(paused->text(), QStringLiteral("暂'停"));
-        paused->trigger();
+        QCOMPARE(l.mniStatus->actions().last()->text(), QStringLiteral("暂'停"));
+        QVERIFY(ChooseFromRowMenu(l.tvList, "A3", {"修改单据状态为", "暂'停"}));
         QCOMPARE(Stored("select Status || '|' || StatusEditCount || '|' || LastStatusEditor || '|' || "
                         "LastStatusEditTime from tb_ReceiptMain where ReceiptNO = 'A3'"),
                  QStringLiteral("暂'停|1|王会计|2027-01-15 10:00:00"));
-        QCOMPARE(l.tvList->Value(l.tvList->FocusedRecord(), "Status"), QStringLiteral("暂'停")); // reloaded
+        QCOMPARE(Highlighted(l.tvList, "Status"), QStringLiteral("暂'停")); // reloaded, still on A3
+    }
+
+    // A receipt moved to the recycle bin elsewhere after the list was loaded: the command says so and the
+    // list shows what is stored now.
+    void aReceiptDeletedMeanwhileIsReported() {
+        TfrmList& l = *m_list;
+        QVERIFY(ExecSQL("update tb_ReceiptMain set IsDeleted = 1 where ReceiptNo = 'A3'"));
+        QVERIFY(ChooseFromRowMenu(l.tvList, "A3", {"修改单据状态为", "作废"}));
+        QCOMPARE(m_session->Prompt().OnlyMessage(),
+                 QStringLiteral("单据 A3 已不在历史记录中（可能已被删除），未作修改。"));
+        QCOMPARE(Shown(l), QStringList({"A4", "A2", "A1"}));
+        QCOMPARE(Stored("select Status || StatusEditCount from tb_ReceiptMain where ReceiptNo = 'A3'"),
+                 QStringLiteral("正常0"));
     }
 
     void ordinaryUsersMayNotDeleteOrModify() {
@@ -169,55 +296,71 @@ private slots:
         int opened = 0;
         l.SetHooks({[&] { ++opened; }, {}, {}});
         CurrentUser().Power = kRoleUser;
-        CurrentReceipt().ReceiptNo = QStringLiteral("A3");
-        l.OpenCurrentReceipt();
-        l.DeleteCurrentReceipt();
-        l.DeleteAllReceipts();
+        QVERIFY(DoubleClickRow(l.tvList, "A3"));
+        QVERIFY(ChooseFromRowMenu(l.tvList, "A3", {"删除所选收据"}));
+        QVERIFY(ChooseFromRowMenu(l.tvList, "A3", {"删除全部收据"}));
         QCOMPARE(opened, 0);
-        QCOMPARE(m_prompt->Messages().size(), 3);
-        QCOMPARE(m_prompt->Messages()[0].text, QStringLiteral("只有管理员权限才能修改单据"));
-        QCOMPARE(m_prompt->Messages()[1].text, QStringLiteral("只有管理员权限才能删除单据"));
+        QCOMPARE(m_session->Prompt().Messages().size(), 3);
+        QCOMPARE(m_session->Prompt().Messages()[0].text, QStringLiteral("只有管理员权限才能修改单据"));
+        QCOMPARE(m_session->Prompt().Messages()[1].text, QStringLiteral("只有管理员权限才能删除单据"));
         QCOMPARE(Stored("select count(*) from tb_ReceiptMain where IfNull(IsDeleted,0) <> 1"),
                  QStringLiteral("4"));
         CurrentUser().Power = kRoleAdmin;
-        l.OpenCurrentReceipt();
+        QVERIFY(DoubleClickRow(l.tvList, "A2"));
         QCOMPARE(opened, 1);
+        QCOMPARE(CurrentReceipt().ReceiptNo, QStringLiteral("A2"));
     }
 
-    void deletingMovesReceiptsToTheBin() {
+    void deletingEverythingMovesTheLiveReceiptsToTheBin() {
         TfrmList& l = *m_list;
-        CurrentReceipt().ReceiptNo = QStringLiteral("A3");
-        l.DeleteCurrentReceipt(); // answered "no"
+        QVERIFY(ChooseFromRowMenu(l.tvList, "A3", {"删除全部收据"})); // answered "no"
+        QCOMPARE(
+            m_session->Prompt().OnlyMessage(),
+            QStringLiteral("将删除全部收据，删除后不能恢复\n\n共 4 张收据（包括当前筛选条件未显示的收据）\n\n"
+                           "选【是】继续删除，选【否】取消操作"));
         QCOMPARE(Shown(l).size(), 4);
-        QCOMPARE(m_prompt->OnlyMessage(),
-                 QStringLiteral("确定要删除吗？\n\n选【是】继续删除，选【否】取消操作"));
-        m_prompt->AnswerNextQuestion(true);
-        l.DeleteCurrentReceipt();
-        QCOMPARE(Shown(l), QStringList({"A4", "A2", "A1"}));
-        QCOMPARE(Stored("select IsDeleted || '|' || DeleteTime || '|' || Deleter from tb_ReceiptMain where "
-                        "ReceiptNO = 'A3'"),
-                 QStringLiteral("1|2027-01-15 10:00:00|王会计"));
 
-        // Everything: the grid empties at once; receipts already in the bin keep who deleted them and when.
-        m_prompt->AnswerNextQuestion(true);
-        l.DeleteAllReceipts();
+        // The grid empties at once; receipts already in the bin keep who deleted them and when; with no row
+        // left there is nothing to print.
+        m_session->Prompt().AnswerNextQuestion(true);
+        QVERIFY(ChooseFromRowMenu(l.tvList, "A3", {"删除全部收据"}));
         QCOMPARE(l.tvList->RecordCount(), 0);
+        QVERIFY(CurrentReceipt().ReceiptNo.isEmpty());
         QCOMPARE(Stored("select count(*) from tb_ReceiptMain where IfNull(IsDeleted,0) <> 1"),
                  QStringLiteral("0"));
         QCOMPARE(Stored("select DeleteTime || '|' || Deleter from tb_ReceiptMain where ReceiptNO = 'D1'"),
                  QStringLiteral("2026-01-01 08:00:00|原删除人"));
+        QCOMPARE(Stored("select DeleteTime || '|' || Deleter from tb_ReceiptMain where ReceiptNO = 'A3'"),
+                 QStringLiteral("2027-01-15 10:00:00|王会计"));
+        QTest::mouseClick(l.btnPrint, Qt::LeftButton);
+        QCOMPARE(m_session->Prompt().Messages().last().text, QStringLiteral("请先选择要打印的单据"));
+        QVERIFY(m_printer->Jobs().isEmpty());
     }
 
-    void ticksAreForgottenByAReload() {
+    // Ticks by clicks in the tick column and by the menu's commands; a reload shows the stored ticks and
+    // forgets the ones made on screen.
+    void ticksFromClicksAndCommands() {
         TfrmList& l = *m_list;
-        l.TickAll();
-        QCOMPARE(CurrentReceipt().ReceiptNos, QStringLiteral("'A4','A3','A2','A1'")); // as delivered
-        l.InvertTicks();
+        QVERIFY(ClickRow(l.tvList, "A1", Qt::LeftButton, "Selected"));
+        QVERIFY(ClickRow(l.tvList, "A3", Qt::LeftButton, "Selected"));
+        QCOMPARE(CurrentReceipt().ReceiptNos, QStringLiteral("'A3','A1'")); // as delivered, not as clicked
+        QCOMPARE(CurrentReceipt().ReceiptNo, QStringLiteral("A3"));
+        QVERIFY(ClickRow(l.tvList, "A3", Qt::LeftButton, "Selected"));
+        QCOMPARE(CurrentReceipt().ReceiptNos, QStringLiteral("'A1'"));
+        QVERIFY(ChooseFromRowMenu(l.tvList, "A2", {"反选"}));
+        QCOMPARE(CurrentReceipt().ReceiptNos, QStringLiteral("'A4','A3','A2'"));
+        QVERIFY(ChooseFromRowMenu(l.tvList, "A2", {"全选"}));
+        QCOMPARE(CurrentReceipt().ReceiptNos, QStringLiteral("'A4','A3','A2','A1'"));
+        QTest::mouseClick(l.btnBatchPrint, Qt::LeftButton);
+        QCOMPARE(PrintedNumbers(*m_printer), QStringList({"A4", "A3", "A2", "A1"}));
+        QCOMPARE(l.tvList->Value(0, "Selected"), QStringLiteral("0")); // the print reloaded the list
         QVERIFY(CurrentReceipt().ReceiptNos.isEmpty());
-        l.TickAll();
-        l.btnRefresh->click();
+        QVERIFY(ChooseFromRowMenu(l.tvList, "A2", {"全选"}));
+        QVERIFY(ChooseFromRowMenu(l.tvList, "A2", {"取消"}));
         QVERIFY(CurrentReceipt().ReceiptNos.isEmpty());
-        QCOMPARE(l.tvList->Value(0, "Selected"), QStringLiteral("0"));
+        ReceiptGrid::SetTicks(l.tvList, ReceiptGrid::Ticks::All);
+        QTest::mouseClick(l.btnRefresh, Qt::LeftButton);
+        QVERIFY(CurrentReceipt().ReceiptNos.isEmpty());
     }
 
     void voidReceiptsAreRed() {
@@ -232,14 +375,14 @@ private slots:
     }
 
     void exportProposesTheListsCaption() {
-        m_list->btnExport->click(); // cancelled
-        QVERIFY(
-            m_prompt->LastFileDialog().path.endsWith(QStringLiteral("历史记录（导出日期2027-01-15）.xls")));
+        QTest::mouseClick(m_list->btnExport, Qt::LeftButton); // cancelled
+        QVERIFY(m_session->Prompt().LastFileDialog().path.endsWith(
+            QStringLiteral("历史记录（导出日期2027-01-15）.xls")));
     }
 
 private:
-    std::unique_ptr<TestDatabase> m_db;
-    std::unique_ptr<ScriptedPrompt> m_prompt;
+    std::unique_ptr<TestSession> m_session;
+    std::unique_ptr<PdfPrinter> m_printer;
     std::unique_ptr<TfrmList> m_list;
 };
 

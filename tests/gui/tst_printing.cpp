@@ -10,6 +10,7 @@
 #include "receipts/ReceiptMain.h"
 #include "report/PreviewFrm.h"
 #include "report/PrintProgress.h"
+#include "support/ClerkActions.h"
 #include "support/PdfPrinter.h"
 #include "support/PdfProbe.h"
 #include "support/ScriptedPrompt.h"
@@ -20,6 +21,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
@@ -63,22 +65,29 @@ void WriteFile(const QString& path, const QByteArray& bytes = "x") {
     file.write(bytes);
 }
 
-// Ticks exactly the receipts named, as clicks in the tick column would.
-void Tick(TfrmList& list, const QStringList& numbers) {
-    for (int r = 0; r < list.tvList->RecordCount(); ++r)
-        list.tvList->SetValue(r, "Selected",
-                              numbers.contains(list.tvList->Value(r, "ReceiptNo")) ? "1" : "0");
-    UpdateGridSelection(list.tvList);
+// The list as a clerk sees it: on screen, large enough for its rows.
+void ShowList(TfrmList& list) {
+    if (list.isVisible())
+        return;
+    QWidget* window = list.window(); // the list alone, or the main window around it
+    window->resize(1200, 700);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
 }
 
-// Focuses a receipt, as a click on its row does.
+// Ticks exactly the receipts named, by "取消" from the row menu and clicks in the tick column.
+void Tick(TfrmList& list, const QStringList& numbers) {
+    ShowList(list);
+    const QString first = list.tvList->Value(list.tvList->Model()->ShownRecords().front(), "ReceiptNo");
+    QVERIFY(ClerkActions::ChooseFromRowMenu(list.tvList, first, {"取消"}));
+    for (const QString& number : numbers)
+        QVERIFY(ClerkActions::ClickRow(list.tvList, number, Qt::LeftButton, "Selected"));
+}
+
+// Highlights a receipt with a click on its row.
 void Focus(TfrmList& list, const QString& number) {
-    for (int r = 0; r < list.tvList->RecordCount(); ++r) {
-        if (list.tvList->Value(r, "ReceiptNo") == number) {
-            list.tvList->SetFocusedRecord(r);
-            UpdateGridSelection(list.tvList, GridCell{r, list.tvList->ColumnOfField("Status")});
-        }
-    }
+    ShowList(list);
+    QVERIFY(ClerkActions::ClickRow(list.tvList, number, Qt::LeftButton, "Status"));
 }
 
 // Once the modal preview is up, runs act on it and closes it with Esc. Answers whether it came up.
@@ -221,6 +230,9 @@ private slots:
         QFETCH(QString, button);
         QFETCH(QString, message);
         TfrmList list;
+        ShowList(list);
+        // Nothing ticked, and a search that shows no row leaves none highlighted.
+        ClerkActions::TypeSearch(list.tvList, QStringLiteral("没有这个学生"));
         list.findChild<QPushButton*>(button)->click();
         QCOMPARE(m_prompt->OnlyMessage(), message);
         QCOMPARE(m_printer->Attempts(), 0);
@@ -365,16 +377,21 @@ private slots:
     // "保存并打印" / "保存并预览" print the receipt just saved, whatever is ticked in the list.
     void editorPrintsTheReceiptJustSaved_data() {
         QTest::addColumn<bool>("preview");
-        QTest::newRow("保存并打印") << false;
-        QTest::newRow("保存并预览, printed once") << true;
+        QTest::addColumn<bool>("hidden");
+        QTest::newRow("保存并打印") << false << false;
+        QTest::newRow("保存并预览, printed once") << true << false;
+        QTest::newRow("保存并打印, the list's filter hides it") << false << true;
     }
     void editorPrintsTheReceiptJustSaved() {
         QFETCH(bool, preview);
+        QFETCH(bool, hidden);
         TfrmMain main;
         main.show();
         QVERIFY(QTest::qWaitForWindowExposed(&main));
         Tick(*main.List(), {"A1"});
         main.List()->SetBatchPrint(true);
+        if (hidden)
+            main.List()->cbbStatus->setCurrentIndex(2); // only void receipts: the new one is not listed
         main.PageControl1->setCurrentIndex(1);
         TfrmEdit* editor = main.Editor();
         editor->cbbStudentName->SetText(QStringLiteral("李新"));
@@ -384,7 +401,7 @@ private slots:
         (preview ? editor->btnSave_Preview : editor->btnSave_Print)->click();
         if (preview)
             QVERIFY(*shown);
-        const QString saved = CurrentReceipt().ReceiptNo;
+        const QString saved = editor->SavedReceiptNo();
         QVERIFY(!saved.isEmpty() && saved != QLatin1String("A1"));
         QCOMPARE(m_printer->Jobs().size(), 1);
         QCOMPARE(m_printer->Jobs().first().texts.size(), 1);
@@ -392,6 +409,34 @@ private slots:
         QVERIFY(m_printer->Jobs().first().texts[0].contains(QStringLiteral("李新")));
         QCOMPARE(Counter(saved), kCounted);
         QCOMPARE(Counter("A1"), kUncounted);
+    }
+
+    // Receipts saved one after another: the list highlights the one saved last, and 打印 prints it.
+    void theListHighlightsTheReceiptJustSaved() {
+        TfrmMain main;
+        main.resize(1200, 800);
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        Focus(*main.List(), "A1");
+        main.PageControl1->setCurrentIndex(1);
+        TfrmEdit* editor = main.Editor();
+        QStringList saved;
+        for (const QString& pupil :
+             {QStringLiteral("Alice"), QStringLiteral("Bob"), QStringLiteral("Carol")}) {
+            editor->cbbStudentName->SetText(pupil);
+            QTest::mouseClick(editor->btnSave, Qt::LeftButton);
+            saved << editor->SavedReceiptNo();
+        }
+        QCOMPARE(m_prompt->Count(UiPrompt::Kind::Done), 3);
+        main.PageControl1->setCurrentIndex(0);
+        TfrmList* list = main.List();
+        QCOMPARE(ClerkActions::Highlighted(list->tvList, "ReceiptNo"), saved.last());
+        QCOMPARE(ClerkActions::Highlighted(list->tvList, "StudentName"), QStringLiteral("Carol"));
+        QTest::mouseClick(list->btnPrint, Qt::LeftButton);
+        QCOMPARE(m_printer->Jobs().size(), 1);
+        QVERIFY(m_printer->Jobs().first().texts[0].contains("No. " + saved.last()));
+        QCOMPARE(Counter(saved.last()), kCounted);
+        QCOMPARE(Counter(saved.first()), kUncounted);
     }
 
     // Hundreds of pages open at once: only pages that come into view are drawn.
