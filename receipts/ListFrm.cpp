@@ -12,6 +12,7 @@
 #include "report/PreviewFrm.h"
 #include "report/PrintProgress.h"
 #include "widgets/DataGridView.h"
+#include "widgets/NamedControl.h"
 
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -28,90 +29,16 @@
 
 TfrmList::TfrmList(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("frmList"));
-
-    lblHelp = new QLabel(
-        QStringLiteral("①选中其中一行可【预览】或【打印】   ②勾选【选择】列可【批量预览】或【批量打印】   "
-                       "③右键菜单可全选、反选、取消"),
-        this);
-    lblHelp->setObjectName(QStringLiteral("lblHelp"));
-    QFont bold = lblHelp->font();
-    bold.setBold(true);
-    lblHelp->setFont(bold);
-    QPalette red = lblHelp->palette();
-    red.setColor(QPalette::WindowText, QColor(200, 0, 0));
-    lblHelp->setPalette(red);
-
-    dtpBegin = new QDateTimeEdit(this);
-    dtpBegin->setObjectName(QStringLiteral("dtpBegin"));
-    dtpEnd = new QDateTimeEdit(this);
-    dtpEnd->setObjectName(QStringLiteral("dtpEnd"));
-    for (QDateTimeEdit* picker : {dtpBegin, dtpEnd}) {
-        picker->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-        picker->setCalendarPopup(true);
-        picker->setEnabled(false);
-        picker->setMinimumWidth(130);
-    }
-    cbbStatus = new QComboBox(this);
-    cbbStatus->setObjectName(QStringLiteral("cbbStatus"));
-    cbbQuick = new QComboBox(this);
-    cbbQuick->setObjectName(QStringLiteral("cbbQuick"));
-    cbbQuick->addItems(ReceiptList::QuickChoiceNames());
-    for (QComboBox* box : {cbbStatus, cbbQuick})
-        box->setMinimumWidth(120);
-
-    auto button = [this](const char* name, const char* caption) {
-        auto* b = new QPushButton(QString::fromUtf8(caption), this);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setMinimumHeight(48);
-        b->setMinimumWidth(80);
-        b->setAutoDefault(false);
-        return b;
-    };
-    btnRefresh = button("btnRefresh", "刷新");
-    btnPreview = button("btnPreview", "预览");
-    btnPrint = button("btnPrint", "打印");
-    btnBatchPreview = button("btnBatchPreview", "批量预览");
-    btnBatchPrint = button("btnBatchPrint", "批量打印");
-    btnImport = button("btnImport", "导入");
-    btnExport = button("btnExport", "导出");
-
-    auto* filters = new QGridLayout;
-    filters->addWidget(new QLabel(QStringLiteral("制单日期"), this), 0, 0);
-    filters->addWidget(dtpBegin, 0, 1);
-    filters->addWidget(new QLabel(QStringLiteral("结束日期"), this), 1, 0);
-    filters->addWidget(dtpEnd, 1, 1);
-    filters->addWidget(new QLabel(QStringLiteral("单据状态"), this), 0, 2);
-    filters->addWidget(cbbStatus, 0, 3);
-    filters->addWidget(new QLabel(QStringLiteral("快速筛选"), this), 1, 2);
-    filters->addWidget(cbbQuick, 1, 3);
-    auto* tools = new QHBoxLayout;
-    tools->addLayout(filters);
-    for (QPushButton* b :
-         {btnRefresh, btnPreview, btnPrint, btnBatchPreview, btnBatchPrint, btnImport, btnExport})
-        tools->addWidget(b);
-    tools->addStretch();
-
-    tvList = new DataGridView(QStringLiteral("tvList"), this);
-    tvList->SetColumns(ReceiptList::Columns());
-    ReceiptGrid::SetUp(tvList);
-
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
-    layout->addWidget(lblHelp);
-    layout->addLayout(tools);
+    layout->addWidget(BuildHelpLine());
+    layout->addLayout(BuildToolRow());
+    tvList = new DataGridView(QStringLiteral("tvList"), this); // the view names itself (and its layout file)
+    tvList->SetColumns(ReceiptList::Columns());
+    ReceiptGrid::SetUp(tvList);
     layout->addWidget(tvList, 1);
-
     // 1. The row menu; the grid brings its own header and footer menus.
-    pmList = new QMenu(this);
-    mniStatus = pmList->addMenu(QStringLiteral("修改单据状态为"));
-    pmList->addSeparator();
-    ReceiptGrid::AddTickActions(pmList, tvList);
-    pmList->addSeparator();
-    AddLayoutActions(pmList, {tvList});
-    pmList->addSeparator();
-    pmList->addAction(QStringLiteral("删除所选收据"), this, &TfrmList::DeleteCurrentReceipt);
-    pmList->addAction(QStringLiteral("删除全部收据"), this, &TfrmList::DeleteAllReceipts);
-    tvList->SetRowMenu(pmList);
+    BuildRowMenu();
 
     connect(cbbQuick, &QComboBox::currentIndexChanged, this, &TfrmList::QuickChoiceChange);
     connect(cbbStatus, &QComboBox::currentIndexChanged, this, &TfrmList::BindReceiptMain);
@@ -143,6 +70,83 @@ TfrmList::TfrmList(QWidget* parent) : QWidget(parent) {
     BindReceiptMain();
     InitPopupStatus();
     RestoreGridLayouts({tvList});
+}
+
+QLabel* TfrmList::BuildHelpLine() {
+    lblHelp = MakeNamed<QLabel>(
+        "lblHelp",
+        QStringLiteral("①选中其中一行可【预览】或【打印】   ②勾选【选择】列可【批量预览】或【批量打印】   "
+                       "③右键菜单可全选、反选、取消"),
+        this);
+    QFont bold = lblHelp->font();
+    bold.setBold(true);
+    lblHelp->setFont(bold);
+    QPalette red = lblHelp->palette();
+    red.setColor(QPalette::WindowText, QColor(200, 0, 0));
+    lblHelp->setPalette(red);
+    return lblHelp;
+}
+
+QLayout* TfrmList::BuildToolRow() {
+    dtpBegin = MakeNamed<QDateTimeEdit>("dtpBegin", this);
+    dtpEnd = MakeNamed<QDateTimeEdit>("dtpEnd", this);
+    for (QDateTimeEdit* picker : {dtpBegin, dtpEnd}) {
+        picker->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        picker->setCalendarPopup(true);
+        picker->setEnabled(false);
+        picker->setMinimumWidth(130);
+    }
+    cbbStatus = MakeNamed<QComboBox>("cbbStatus", this);
+    cbbQuick = MakeNamed<QComboBox>("cbbQuick", this);
+    cbbQuick->addItems(ReceiptList::QuickChoiceNames());
+    for (QComboBox* box : {cbbStatus, cbbQuick})
+        box->setMinimumWidth(120);
+
+    auto button = [this](const char* name, const char* caption) {
+        auto* b = MakeNamed<QPushButton>(name, QString::fromUtf8(caption), this);
+        b->setMinimumHeight(48);
+        b->setMinimumWidth(80);
+        b->setAutoDefault(false);
+        return b;
+    };
+    btnRefresh = button("btnRefresh", "刷新");
+    btnPreview = button("btnPreview", "预览");
+    btnPrint = button("btnPrint", "打印");
+    btnBatchPreview = button("btnBatchPreview", "批量预览");
+    btnBatchPrint = button("btnBatchPrint", "批量打印");
+    btnImport = button("btnImport", "导入");
+    btnExport = button("btnExport", "导出");
+
+    auto* filters = new QGridLayout;
+    filters->addWidget(new QLabel(QStringLiteral("制单日期"), this), 0, 0);
+    filters->addWidget(dtpBegin, 0, 1);
+    filters->addWidget(new QLabel(QStringLiteral("结束日期"), this), 1, 0);
+    filters->addWidget(dtpEnd, 1, 1);
+    filters->addWidget(new QLabel(QStringLiteral("单据状态"), this), 0, 2);
+    filters->addWidget(cbbStatus, 0, 3);
+    filters->addWidget(new QLabel(QStringLiteral("快速筛选"), this), 1, 2);
+    filters->addWidget(cbbQuick, 1, 3);
+    auto* tools = new QHBoxLayout;
+    tools->addLayout(filters);
+    for (QPushButton* b :
+         {btnRefresh, btnPreview, btnPrint, btnBatchPreview, btnBatchPrint, btnImport, btnExport})
+        tools->addWidget(b);
+    tools->addStretch();
+    return tools;
+}
+
+void TfrmList::BuildRowMenu() {
+    pmList = MakeNamed<QMenu>("pmList", this);
+    mniStatus = pmList->addMenu(QStringLiteral("修改单据状态为"));
+    mniStatus->setObjectName(QStringLiteral("mniStatus"));
+    pmList->addSeparator();
+    ReceiptGrid::AddTickActions(pmList, tvList);
+    pmList->addSeparator();
+    AddLayoutActions(pmList, {tvList});
+    pmList->addSeparator();
+    pmList->addAction(QStringLiteral("删除所选收据"), this, &TfrmList::DeleteCurrentReceipt);
+    pmList->addAction(QStringLiteral("删除全部收据"), this, &TfrmList::DeleteAllReceipts);
+    tvList->SetRowMenu(pmList);
 }
 
 void TfrmList::SetHooks(Hooks hooks) {

@@ -10,6 +10,7 @@ class DataGridView;
 class QComboBox;
 class QDateTimeEdit;
 class QLabel;
+class QLayout;
 class QMenu;
 class QPushButton;
 
@@ -80,6 +81,10 @@ public:
     QMenu* mniStatus = nullptr;
 
 private:
+    // The screen, top to bottom.
+    QLabel* BuildHelpLine();
+    QLayout* BuildToolRow();
+    void BuildRowMenu();
     void FillStatusFilter();
     void Print(bool batch, bool preview);
     void PrintReceipts(const QStringList& numbers, bool isPreview);
