@@ -1,3 +1,4 @@
+#include "app/CommandLineModes.h"
 #include "app/LoginFrm.h"
 #include "app/MainFrm.h"
 #include "db/DatabaseSession.h"
@@ -17,13 +18,10 @@
 #include <QLocale>
 
 #include <cstdio>
-#include <cstring>
 
 namespace {
 
-void Print(FILE* stream, const QString& text) {
-    std::fprintf(stream, "%s\n", qUtf8Printable(text));
-}
+using CommandLineModes::Outcome;
 
 // "--option [FOLDER]": the program folder becomes FOLDER when one follows the option.
 void UseFolderAfter(const QStringList& args, const QString& option) {
@@ -32,110 +30,103 @@ void UseFolderAfter(const QStringList& args, const QString& option) {
         AppEnvironment::SetProgramFolder(QFileInfo(args[at + 1]).absoluteFilePath());
 }
 
-// Adds the default templates missing from Data/Template; false (with the reason on stderr) when one could not
-// be written.
-bool AddDefaultTemplates() {
+// Adds the default templates missing from Data/Template; fails (with the reason) when one could not be
+// written.
+Outcome AddDefaultTemplates() {
     const Report::InstallResult templates =
         Report::InstallDefaultTemplates(AppEnvironment::DataPath(QStringLiteral("Data/Template")));
+    Outcome outcome;
     if (!templates.written.isEmpty())
-        Print(stdout, QStringLiteral("已放入默认模板：%1").arg(templates.written.join(QStringLiteral("、"))));
-    if (!templates.error.isEmpty())
-        Print(stderr, templates.error);
-    return templates.error.isEmpty();
-}
-
-// receiptdesk --add-templates [FOLDER]: puts the default templates that are missing into FOLDER/Data/Template
-// (an update of an installed program); templates that are there stay as they are.
-int AddTemplates(int argc, char* argv[]) {
-    QCoreApplication app(argc, argv);
-    UseFolderAfter(app.arguments(), QStringLiteral("--add-templates"));
-    return AddDefaultTemplates() ? 0 : 1;
-}
-
-// receiptdesk --init-data [FOLDER]: lays out FOLDER/Data with a new database and the default templates;
-// never touches an existing database or template.
-int InitData(int argc, char* argv[]) {
-    QCoreApplication app(argc, argv);
-    UseFolderAfter(app.arguments(), QStringLiteral("--init-data"));
-    const DatabaseSetup::InitResult result = DatabaseSetup::InitDataFolder();
-    Print(result.ok ? stdout : stderr, result.message);
-    if (!result.ok)
-        return 1;
-    return AddDefaultTemplates() ? 0 : 1;
-}
-
-// receiptdesk --export-receipts FILE [--from DATE] [--to DATE] [--data FOLDER]: writes the receipt list to
-// FILE without any window. Exit code 0 when written, 2 when the command line is wrong, 1 when the export
-// failed; the reason goes to stderr. Nothing here talks through UiPrompt, and should anything below do so,
-// the console fallback (no prompt is installed on this path) prints to stderr as well.
-int ExportReceipts(int argc, char* argv[]) {
-    QCoreApplication app(argc, argv);
-    const ReceiptExport::ParsedArguments parsed = ReceiptExport::ParseArguments(app.arguments().mid(1));
-    if (!parsed.ok) {
-        Print(stderr, parsed.error);
-        Print(stderr, ReceiptExport::Usage());
-        return 2;
+        outcome.out << QStringLiteral("已放入默认模板：%1").arg(templates.written.join(QStringLiteral("、")));
+    if (!templates.error.isEmpty()) {
+        outcome.exitCode = CommandLineModes::Failed;
+        outcome.err << templates.error;
     }
-    const ReceiptExport::Request& request = parsed.request;
-    if (!request.dataFolder.isEmpty())
-        AppEnvironment::SetProgramFolder(QFileInfo(request.dataFolder).absoluteFilePath());
-    if (SqlConnection::CipherVersion().isEmpty()) {
-        Print(stderr, QStringLiteral("程序的数据库组件不完整（缺少 SQLCipher），无法导出。"));
-        return 1;
-    }
-    DatabaseSession::LoadSettings();
-    const ReceiptExport::Result result = ReceiptExport::Run(request.path, request.from, request.to);
-    Print(result.ok ? stdout : stderr, result.message);
-    return result.ok ? 0 : 1;
+    return outcome;
 }
 
-// receiptdesk --print-pdf FILE.pdf --receipt NO [--receipt NO ...] [--template NAME] [--data FOLDER]:
-// renders receipts with a template into a PDF file without any window and counts no print. Exit code 0 when
-// written, 2 when the command line is wrong, 1 when nothing could be written; the reason goes to stderr.
-int PrintPdf(int argc, char* argv[]) {
+// The command-line modes.
+QList<CommandLineModes::Mode> Modes() {
+    QList<CommandLineModes::Mode> modes;
+    // receiptdesk --init-data [FOLDER]: lays out FOLDER/Data with a new database and the default templates;
+    // never touches an existing database or template.
+    modes.append({QStringLiteral("--init-data"), QStringLiteral("用法：receiptdesk --init-data [目录]"),
+                  false, [](const QStringList& args) {
+                      UseFolderAfter(args, QStringLiteral("--init-data"));
+                      const DatabaseSetup::InitResult result = DatabaseSetup::InitDataFolder();
+                      if (!result.ok)
+                          return Outcome::Failure(result.message);
+                      Outcome outcome = AddDefaultTemplates();
+                      outcome.out.prepend(result.message);
+                      return outcome;
+                  }});
+    // receiptdesk --add-templates [FOLDER]: puts the default templates that are missing into
+    // FOLDER/Data/Template (an update of an installed program); templates that are there stay as they are.
+    modes.append({QStringLiteral("--add-templates"),
+                  QStringLiteral("用法：receiptdesk --add-templates [目录]"), false,
+                  [](const QStringList& args) {
+                      UseFolderAfter(args, QStringLiteral("--add-templates"));
+                      return AddDefaultTemplates();
+                  }});
+    // receiptdesk --export-receipts FILE [--from DATE] [--to DATE] [--data FOLDER]: the receipt list written
+    // to FILE. Nothing here talks through UiPrompt, and should anything below do so, the console fallback (no
+    // prompt is installed on this path) prints to stderr as well.
+    modes.append(
+        {QStringLiteral("--export-receipts"), ReceiptExport::Usage(), false, [](const QStringList& args) {
+             const ReceiptExport::ParsedArguments parsed = ReceiptExport::ParseArguments(args);
+             if (!parsed.ok)
+                 return Outcome::WrongArguments(parsed.error);
+             const ReceiptExport::Request& request = parsed.request;
+             if (auto failed =
+                     CommandLineModes::OpenDataFolder(request.dataFolder, QStringLiteral("无法导出")))
+                 return *failed;
+             const ReceiptExport::Result result = ReceiptExport::Run(request.path, request.from, request.to);
+             return result.ok ? Outcome::Success(result.message) : Outcome::Failure(result.message);
+         }});
+    // receiptdesk --print-pdf FILE.pdf --receipt NO [--receipt NO ...] [--template NAME] [--data FOLDER]:
+    // renders receipts with a template into a PDF file and counts no print.
+    modes.append(
+        {QStringLiteral("--print-pdf"), ReceiptPdfExport::Usage(), true, [](const QStringList& args) {
+             const ReceiptPdfExport::ParsedArguments parsed = ReceiptPdfExport::ParseArguments(args);
+             if (!parsed.ok)
+                 return Outcome::WrongArguments(parsed.error);
+             const ReceiptPdfExport::Request& request = parsed.request;
+             if (auto failed =
+                     CommandLineModes::OpenDataFolder(request.dataFolder, QStringLiteral("无法输出")))
+                 return *failed;
+             const ReceiptPdfExport::Result result = ReceiptPdfExport::Run(request);
+             return result.ok ? Outcome::Success(result.message) : Outcome::Failure(result.message);
+         }});
+    return modes;
+}
+
+int RunMode(const CommandLineModes::Mode& mode, int argc, char* argv[]) {
+    if (!mode.needsGui) {
+        QCoreApplication app(argc, argv);
+        return CommandLineModes::Run(mode, app.arguments().mid(1));
+    }
     // Fonts and PDF output need the GUI library, but never a display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The output is for scripts: one line of our own, not the library's notes about its surroundings (such
-    // as a missing XDG_RUNTIME_DIR under cron). Critical messages still get through.
+    // The output is for scripts: lines of our own, not the library's notes about its surroundings (such as
+    // a missing XDG_RUNTIME_DIR under cron). Critical messages still get through.
     qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
         if (type == QtCriticalMsg || type == QtFatalMsg)
-            Print(stderr, message);
+            std::fprintf(stderr, "%s\n", qUtf8Printable(message));
     });
     QGuiApplication app(argc, argv);
-    const ReceiptPdfExport::ParsedArguments parsed = ReceiptPdfExport::ParseArguments(app.arguments().mid(1));
-    if (!parsed.ok) {
-        Print(stderr, parsed.error);
-        Print(stderr, ReceiptPdfExport::Usage());
-        return 2;
-    }
-    const ReceiptPdfExport::Request& request = parsed.request;
-    if (!request.dataFolder.isEmpty())
-        AppEnvironment::SetProgramFolder(QFileInfo(request.dataFolder).absoluteFilePath());
-    if (SqlConnection::CipherVersion().isEmpty()) {
-        Print(stderr, QStringLiteral("程序的数据库组件不完整（缺少 SQLCipher），无法输出。"));
-        return 1;
-    }
-    DatabaseSession::LoadSettings();
-    const ReceiptPdfExport::Result result = ReceiptPdfExport::Run(request);
-    Print(result.ok ? stdout : stderr, result.message);
-    return result.ok ? 0 : 1;
+    return CommandLineModes::Run(mode, app.arguments().mid(1));
 }
 
 } // namespace
 
 int main(int argc, char* argv[]) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--init-data") == 0)
-            return InitData(argc, argv);
-        if (std::strcmp(argv[i], "--add-templates") == 0)
-            return AddTemplates(argc, argv);
-        if (std::strcmp(argv[i], "--export-receipts") == 0 ||
-            std::strncmp(argv[i], "--export-receipts=", 18) == 0)
-            return ExportReceipts(argc, argv);
-        if (std::strcmp(argv[i], "--print-pdf") == 0 || std::strncmp(argv[i], "--print-pdf=", 12) == 0)
-            return PrintPdf(argc, argv);
-    }
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const QList<CommandLineModes::Mode> modes = Modes();
+    if (const CommandLineModes::Mode* mode = CommandLineModes::Find(modes, arguments))
+        return RunMode(*mode, argc, argv);
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(kProductName);
