@@ -2,6 +2,8 @@
 
 #include "helpers/UiPrompt.h"
 
+class QFont;
+
 // The message boxes, the input box and the file dialogs on screen. Boxes are application-modal, belong to
 // the active window and are wide enough for their caption and text. Notes go to the main window's status bar.
 class WidgetPrompt final : public UiPrompt {

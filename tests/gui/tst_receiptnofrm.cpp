@@ -234,13 +234,16 @@ private slots:
         QTest::mouseDClick(form.edtNumLong, Qt::LeftButton);
         form.edtNumLong->selectAll();
         if (typed)
-            QTest::keyClicks(form.edtNumLong, width);
+            QTest::keyClicks(form.edtNumLong, width.chopped(1)); // "9": a good width, previewed
+        const QString preview = form.lblPreview->text();
+        if (typed)
+            QTest::keyClicks(form.edtNumLong, width.right(1));
         else
             form.edtNumLong->insert(width);
         QCOMPARE(form.edtNumLong->text(), width);
         QCOMPARE(form.lblMsg->text(), QStringLiteral("递增数长度不能大于12"));
         QVERIFY(!form.btnSave->isEnabled());
-        QCOMPARE(form.lblPreview->text(), QStringLiteral("SJ2018010100012"));
+        QCOMPARE(form.lblPreview->text(), preview); // the last good width stays in use
         QTest::keyClick(form.edtNumLong, Qt::Key_Return);
         QCOMPARE(StoredSettings(), before);
         QVERIFY(m_prompt->Messages().isEmpty());
