@@ -192,9 +192,8 @@ void ExportGridToXls(const QString& baseText, DataGridView* grid, bool openAfter
                     .arg(result.sheets));
     // The clerk is always told where the file went; when it cannot be opened, OpenWithShell says so with
     // the same place.
-    UiPrompt::Current().Notify(QStringLiteral("已导出 %1 行到：%2")
-                                   .arg(sheet.RowCount())
-                                   .arg(QDir::toNativeSeparators(path)));
+    UiPrompt::Current().Notify(
+        QStringLiteral("已导出 %1 行到：%2").arg(sheet.RowCount()).arg(QDir::toNativeSeparators(path)));
     if (openAfter && QFileInfo::exists(path))
         OpenWithShell(path);
 }
