@@ -100,7 +100,10 @@ TfrmLogin::TfrmLogin(QWidget* parent) : TfrmBase(parent) {
 
 void TfrmLogin::LoadUserNames() {
     cbbRealname->clear();
-    cbbRealname->addItems(UserLogin::ValidUserNames());
+    // A database that cannot be opened is said once, at the login try ("连接数据库失败" with the reason),
+    // not here as well: the dialog opens with the last name and nothing else in the list.
+    if (TestConnection())
+        cbbRealname->addItems(UserLogin::ValidUserNames());
     cbbRealname->setEditText(ReadSetting(Setting::LastLogin));
 }
 
@@ -121,9 +124,10 @@ void TfrmLogin::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void TfrmLogin::ActionLoginExecute() {
-    switch (UserLogin::LogIn(cbbRealname->currentText(), edtPassword->text())) {
+    QString connectionError;
+    switch (UserLogin::LogIn(cbbRealname->currentText(), edtPassword->text(), &connectionError)) {
     case UserLogin::Outcome::NoDatabase:
-        ShowError(QStringLiteral("连接数据库失败"));
+        ShowError(UserLogin::ConnectionFailureText(connectionError));
         return;
     case UserLogin::Outcome::LoggedIn:
         WriteSetting(Setting::LastLogin, cbbRealname->currentText());

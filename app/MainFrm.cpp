@@ -299,7 +299,9 @@ void TfrmMain::MenuItemClick(int tag) {
     case 10: {
         const QString folder = AppEnvironment::DataPath(QStringLiteral("Data/Template"));
         if (QFileInfo(folder).isDir())
-            OpenWithShell(folder);
+            OpenWithShell(folder); // says where the folder is when no file manager opens it
+        else
+            ShowTip(QStringLiteral("模板目录不存在：%1").arg(QDir::toNativeSeparators(folder)));
         return;
     }
     default:

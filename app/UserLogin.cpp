@@ -4,8 +4,14 @@
 #include "db/PasswordHash.h"
 #include "helpers/ADOHelper.h"
 
-UserLogin::Outcome UserLogin::LogIn(const QString& typedName, const QString& typedPassword) {
-    if (!TestConnection())
+QString UserLogin::ConnectionFailureText(const QString& reason) {
+    const QString text = QStringLiteral("连接数据库失败");
+    return reason.isEmpty() ? text : text + QStringLiteral("\n\n【详情】\n") + reason;
+}
+
+UserLogin::Outcome UserLogin::LogIn(const QString& typedName, const QString& typedPassword,
+                                    QString* connectionError) {
+    if (!TestConnection(connectionError))
         return Outcome::NoDatabase;
     TUser& user = CurrentUser();
     user.Realname = typedName.trimmed();

@@ -13,8 +13,13 @@ enum class Outcome {
 };
 
 // Checks the typed name and password (both trimmed) against the valid users' stored password hashes and,
-// on success, fills CurrentUser (Id, Realname, Power from the user's row; Status "有效").
-Outcome LogIn(const QString& typedName, const QString& typedPassword);
+// on success, fills CurrentUser (Id, Realname, Power from the user's row; Status "有效"). NoDatabase puts
+// the reason into connectionError (when given).
+Outcome LogIn(const QString& typedName, const QString& typedPassword, QString* connectionError = nullptr);
+
+// What the login says when the database cannot be opened: "连接数据库失败" and, under "【详情】", the
+// reason (which never holds the key).
+QString ConnectionFailureText(const QString& reason);
 
 // The names of the users who may log in, in table order; empty after a reported failure.
 QStringList ValidUserNames();

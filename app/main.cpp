@@ -1,6 +1,8 @@
 #include "app/CommandLineModes.h"
 #include "app/LoginFrm.h"
 #include "app/MainFrm.h"
+#include "app/QtTranslations.h"
+#include "app/StartUp.h"
 #include "db/DatabaseSession.h"
 #include "db/DatabaseSetup.h"
 #include "db/SqlConnection.h"
@@ -134,6 +136,12 @@ int main(int argc, char* argv[]) {
     // gives Chinese names of months and days where a widget shows them.
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/receiptdesk.png")));
+    // Qt's own texts (file dialogs, context menus of the edit boxes) in Chinese too.
+    if (!QtTranslations::Install())
+        std::fprintf(stderr, "%s\n",
+                     qUtf8Printable(QStringLiteral("找不到 Qt 的中文翻译（%1/qtbase_zh_CN.qm），对话框中 Qt "
+                                                   "自带的文字将显示为英文。")
+                                        .arg(QtTranslations::Folder())));
     WidgetPrompt prompt;
     UiPrompt::Install(&prompt);
 
@@ -143,16 +151,13 @@ int main(int argc, char* argv[]) {
         return 1;
     }
 
-    // A database made by an earlier version of the program is brought up to date (a copy is kept first).
+    // A database made by an earlier version of the program is brought up to date (a copy is kept first). A
+    // file that cannot be read yet (wrong key, damaged, missing) does not stop the program: the login dialog
+    // says so at each try, and developer mode is reached there.
     DatabaseSession::LoadSettings();
-    const SqlConnection::Options options = DatabaseSession::CurrentOptions();
-    if (QFileInfo::exists(options.path)) {
-        const QString upgradeError = DatabaseSetup::UpgradeDatabase(options);
-        if (!upgradeError.isEmpty()) {
-            ShowError(upgradeError);
-            return 1;
-        }
-    }
+    const StartUp::DatabaseState before = StartUp::PrepareDatabase(StartUp::Moment::BeforeLogin);
+    if (before == StartUp::DatabaseState::Stop)
+        return 1;
 
     int result = 0;
     {
@@ -160,6 +165,11 @@ int main(int argc, char* argv[]) {
         if (login.exec() != QDialog::Accepted)
             return 0;
     }
+    // The file could not be read before the login but can now (it was put back or set right meanwhile): it
+    // is brought up to date before any window works on it.
+    if (before != StartUp::DatabaseState::Ready &&
+        StartUp::PrepareDatabase(StartUp::Moment::AfterLogin) != StartUp::DatabaseState::Ready)
+        return 1;
     TfrmMain main;
     main.showMaximized();
     result = app.exec();

@@ -21,7 +21,6 @@
 #include <QFileInfo>
 #include <QLineEdit>
 
-
 using namespace Bench;
 
 namespace {
@@ -85,7 +84,7 @@ public:
     }
     QString OpenFileName(const QString&, const QString&, const QString&) override { return {}; }
     QString SaveFileName(const QString&, const QString&, const QString&) override { return path; }
-    void OpenExternally(const QString&) override {}
+    bool OpenExternally(const QString&) override { return false; }
     bool StartProgram(const QString&, const QStringList&) override { return false; }
 };
 

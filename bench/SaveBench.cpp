@@ -42,7 +42,7 @@ public:
     }
     QString OpenFileName(const QString&, const QString&, const QString&) override { return {}; }
     QString SaveFileName(const QString&, const QString&, const QString&) override { return {}; }
-    void OpenExternally(const QString&) override {}
+    bool OpenExternally(const QString&) override { return false; }
     bool StartProgram(const QString&, const QStringList&) override { return false; }
 };
 

@@ -122,37 +122,42 @@ DatabaseSetup::InitResult DatabaseSetup::InitDataFolder() {
     return {true, QStringLiteral("已创建数据库：%1").arg(options.path)};
 }
 
-QString DatabaseSetup::UpgradeDatabase(const SqlConnection::Options& options,
-                                       const QList<Migration>& migrations) {
+DatabaseSetup::UpgradeResult DatabaseSetup::UpgradeDatabase(const SqlConnection::Options& options,
+                                                            const QList<Migration>& migrations) {
+    using Outcome = UpgradeResult::Outcome;
     const QString failure = QStringLiteral("升级数据库失败：");
     const int target = migrations.isEmpty() ? 1 : migrations.last().version;
     int version = 0;
     {
+        // Reading the version is no upgrade yet: a file that cannot be read is left to the login, which
+        // says "连接数据库失败" with the reason.
         SqlConnection db;
         SqlError error;
         if (!db.Open(options, &error))
-            return failure + error.message;
+            return {Outcome::NotRead, error.message};
         version = db.QueryValue(QStringLiteral("PRAGMA user_version"), &error).toInt();
         if (error.IsSet())
-            return failure + error.message;
+            return {Outcome::NotRead, error.message};
         if (version == 0) {
             // A file without a version but with the receipt table is one of the first files: version 1.
             const QString tables =
                 db.QueryValue(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND "
                                              "name = 'tb_ReceiptMain' COLLATE NOCASE"),
                               &error);
+            if (error.IsSet())
+                return {Outcome::NotRead, error.message};
             if (tables.toInt() == 0)
-                return failure + QStringLiteral("这不是本程序的数据库文件");
+                return {Outcome::NotRead, QStringLiteral("这不是本程序的数据库文件：%1").arg(options.path)};
             version = 1;
         }
     }
     if (version >= target)
-        return QString();
+        return {Outcome::UpToDate, QString()};
 
     DatabaseSession::CloseConnection();
     const QString backup = FileSafety::FreeBackupPath(options.path, QStringLiteral("v%1.").arg(version));
     if (!QFile::copy(options.path, backup))
-        return failure + QStringLiteral("无法保留原文件的备份：%1").arg(backup);
+        return {Outcome::Failed, failure + QStringLiteral("无法保留原文件的备份：%1").arg(backup)};
     FileSafety::SyncFile(backup);
 
     QString sql;
@@ -163,6 +168,7 @@ QString DatabaseSetup::UpgradeDatabase(const SqlConnection::Options& options,
     SqlConnection db;
     SqlError error;
     if (!db.Open(options, &error) || !RunInTransaction(db, sql, &error))
-        return failure + error.message + QStringLiteral("（数据库未改动，备份：%1）").arg(backup);
-    return QString();
+        return {Outcome::Failed,
+                failure + error.message + QStringLiteral("（数据库未改动，备份：%1）").arg(backup)};
+    return {Outcome::Upgraded, QString()};
 }

@@ -32,10 +32,22 @@ struct InitResult {
 // of that folder's settings file. Refuses, changing nothing, when a database file is already there.
 InitResult InitDataFolder();
 
+struct UpgradeResult {
+    enum class Outcome {
+        UpToDate, // the file has every migration; it was not touched
+        Upgraded, // the missing migrations were applied
+        NotRead,  // the file could not be opened or read (missing, wrong key, damaged, locked) or is not a
+                  // database of this program: no upgrade was attempted and nothing changed
+        Failed,   // an upgrade was attempted and failed; the file is as it was
+    };
+    Outcome outcome = Outcome::UpToDate;
+    // NotRead: why the file could not be read (never the key); Failed: "升级数据库失败：" and the reason.
+    QString message;
+    bool Ok() const { return outcome == Outcome::UpToDate || outcome == Outcome::Upgraded; }
+};
 // Applies to the file the migrations it lacks, in one transaction, after keeping a copy of the file
-// ("Data.dll.v<old version>.<time>.bak"). A file of the current version is left untouched. Empty text on
-// success, otherwise the reason; the file is then as it was.
-QString UpgradeDatabase(const SqlConnection::Options& options,
-                        const QList<Migration>& migrations = Migrations());
+// ("Data.dll.v<old version>.<time>.bak"). A file of the current version is left untouched.
+UpgradeResult UpgradeDatabase(const SqlConnection::Options& options,
+                              const QList<Migration>& migrations = Migrations());
 
 } // namespace DatabaseSetup

@@ -19,10 +19,14 @@ SqlConnection* ConnectionFor(const QString& method) {
 
 } // namespace
 
-bool TestConnection() {
+bool TestConnection(QString* reason) {
     DatabaseSession::CloseConnection();
     SqlError error;
-    return DatabaseSession::Connection(&error) != nullptr;
+    if (DatabaseSession::Connection(&error))
+        return true;
+    if (reason)
+        *reason = error.message;
+    return false;
 }
 
 bool GetQuery(ResultSet& query, const QString& sql, const SqlParams& params) {

@@ -11,8 +11,9 @@
 // params), never pieces of the SQL text. Each routine reports its own failure with ShowMethodError and
 // answers false / 0 / a closed result; none lets an error escape.
 
-// True when the database file opens with the current key settings (a fresh connection is made).
-bool TestConnection();
+// True when the database file opens with the current key settings (a fresh connection is made). When it
+// does not, reason (if given) receives why (never the key); nothing is shown.
+bool TestConnection(QString* reason = nullptr);
 
 // Fetches the whole result of sql into query; false (query closed) after a reported error.
 bool GetQuery(ResultSet& query, const QString& sql, const SqlParams& params = {});

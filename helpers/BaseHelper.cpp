@@ -8,6 +8,8 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSignalBlocker>
 
@@ -149,6 +151,18 @@ QString GetLookupColumnValue(const LookupComboBox* box, int column) {
     return box ? box->ColumnValue(box->CurrentRow(), column) : QString();
 }
 
-void OpenWithShell(const QString& target) {
-    UiPrompt::Current().OpenExternally(target);
+bool OpenWithShell(const QString& target) {
+    if (UiPrompt::Current().OpenExternally(target))
+        return true;
+    const QFileInfo info(target);
+    const QString place = QDir::toNativeSeparators(target);
+    if (info.isDir()) {
+        ShowTip(QStringLiteral("无法打开文件夹：这台电脑上没有设置文件管理器。\n\n文件夹在：%1").arg(place));
+    } else if (info.exists() || QDir::isAbsolutePath(target)) {
+        ShowTip(QStringLiteral("无法打开文件“%1”：这台电脑上没有设置打开这类文件的程序。\n\n文件在：%2")
+                    .arg(info.fileName(), place));
+    } else {
+        ShowTip(QStringLiteral("无法打开网页：这台电脑上没有设置浏览器。\n\n网址：%1").arg(target));
+    }
+    return false;
 }

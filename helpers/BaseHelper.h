@@ -44,6 +44,7 @@ bool BindLookupComboBox(LookupComboBox* box, const QString& sql, const QString& 
 // current.
 QString GetLookupColumnValue(const LookupComboBox* box, int column);
 
-// Asks the desktop to open a file, folder or web address with its default program. Nothing is reported when
-// that fails.
-void OpenWithShell(const QString& target);
+// Asks the desktop to open a file, folder or web address with its default program. When no program took it
+// (no file manager, browser or program for that kind of file is set up), says so in the "提示" box with
+// the file's or folder's place (or the address), so that the clerk can open it by hand, and answers false.
+bool OpenWithShell(const QString& target);

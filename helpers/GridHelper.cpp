@@ -3,6 +3,7 @@
 #include "helpers/ADOHelper.h"
 #include "helpers/AppEnvironment.h"
 #include "helpers/BaseHelper.h"
+#include "helpers/DialogFolder.h"
 #include "helpers/UiPrompt.h"
 #include "receipts/ReceiptMain.h"
 #include "spreadsheet/SpreadsheetFiles.h"
@@ -154,8 +155,7 @@ void ExportGridToXls(const QString& baseText, DataGridView* grid, bool openAfter
     const QString name = baseText + QStringLiteral("（导出日期") +
                          AppEnvironment::Now().date().toString(QStringLiteral("yyyy-MM-dd")) +
                          QStringLiteral("）.xls");
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    QString path = UiPrompt::Current().SaveFileName(QStringLiteral("导出"), QDir(folder).filePath(name),
+    QString path = UiPrompt::Current().SaveFileName(QStringLiteral("导出"), DialogFolder::StartPath(name),
                                                     QStringLiteral("Excel 97-2003 (*.xls);;Excel (*.xlsx)"));
     if (path.isEmpty())
         return;
@@ -190,6 +190,10 @@ void ExportGridToXls(const QString& baseText, DataGridView* grid, bool openAfter
         ShowTip(QStringLiteral("共 %1 行，超过一个工作表能容纳的 65535 行，已分成 %2 个工作表。")
                     .arg(sheet.RowCount())
                     .arg(result.sheets));
+    // The clerk is always told where the file went; when it cannot be opened, OpenWithShell says so with
+    // the same place.
+    UiPrompt::Current().Notify(
+        QStringLiteral("已导出 %1 行到：%2").arg(sheet.RowCount()).arg(QDir::toNativeSeparators(path)));
     if (openAfter && QFileInfo::exists(path))
         OpenWithShell(path);
 }

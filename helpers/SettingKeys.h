@@ -27,6 +27,8 @@ inline constexpr BoolSetting DBPwdEmpty{"DBPwdEmpty", false};
 // The cipher key of the database file. Never shown, logged or put into a message.
 inline constexpr TextSetting DBKey{"DBKey", "Zq4rT8mW2nLx6"};
 inline constexpr TextSetting LastLogin{"LastLogin", "超级管理员"};
+// The folder of the file last chosen in a file dialog: the next dialog starts there.
+inline constexpr TextSetting LastFolder{"LastFolder", ""};
 // Web links of the help menu; a link whose setting is empty is not offered.
 inline constexpr TextSetting WebSite{"WebSite", ""};
 inline constexpr TextSetting QQService{"QQService", ""};

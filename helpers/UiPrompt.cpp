@@ -22,7 +22,7 @@ public:
     }
     QString OpenFileName(const QString&, const QString&, const QString&) override { return {}; }
     QString SaveFileName(const QString&, const QString&, const QString&) override { return {}; }
-    void OpenExternally(const QString&) override {}
+    bool OpenExternally(const QString&) override { return false; }
     bool StartProgram(const QString&, const QStringList&) override { return false; }
 };
 
@@ -34,6 +34,10 @@ UiPrompt*& Installed() {
 } // namespace
 
 UiPrompt::~UiPrompt() = default;
+
+void UiPrompt::Notify(const QString& text) {
+    std::fprintf(stderr, "%s\n", qUtf8Printable(text));
+}
 
 UiPrompt::Answer UiPrompt::AskYesNoCancel(const QString&, const QString&) {
     return Answer::Cancel;

@@ -26,13 +26,6 @@ namespace {
 const QString kLoadSql = QStringLiteral(" select  *           \n"
                                         " from   tb_ReceiptNO \n");
 
-const QString kSaveSql = QStringLiteral(" update tb_ReceiptNO set \n"
-                                        " CustomText = ?\n"
-                                        ",FormatDate = ?\n"
-                                        ",NumLong    = ?\n"
-                                        ",OverAgain  = ?\n"
-                                        ",CurrNum    = ?\n");
-
 // Lets only the given characters be typed into a box; backspace, Enter, Esc, Tab, the arrow keys and
 // shortcuts such as Ctrl+V pass as usual (pasted text is checked where it is used).
 class KeyFilter : public QObject {
@@ -204,7 +197,8 @@ void TfrmReceiptNo::LoadReceiptNo() {
 void TfrmReceiptNo::RefreshPreview() {
     if (const std::optional<int> start = ReadWholeNumber(edtCurrNum->text()))
         m_previewStart = *start;
-    if (const std::optional<int> width = ReadWholeNumber(edtNumLong->text()))
+    if (const std::optional<int> width = ReadWholeNumber(edtNumLong->text());
+        width && NumberWidthProblem(*width).isEmpty())
         m_previewWidth = *width;
     lblPreview->setText(PreviewReceiptNo(edtCustomText->text(), cbbFormatDate->currentText(), m_previewStart,
                                          m_previewWidth));
@@ -214,13 +208,16 @@ QString TfrmReceiptNo::WidthMessage() const {
     QString caption = lblNumLong->text().trimmed();
     while (caption.endsWith(QLatin1Char(':')) || caption.endsWith(QChar(0xFF1A)))
         caption.chop(1);
-    return QStringLiteral("必须填写") + caption + QStringLiteral("一个大于或等于2的数字");
+    const std::optional<int> width = ReadWholeNumber(edtNumLong->text());
+    if (!width || *width < 2)
+        return QStringLiteral("必须填写") + caption + QStringLiteral("一个大于或等于2的数字");
+    return NumberWidthProblem(*width, caption);
 }
 
 void TfrmReceiptNo::edtNumLongChange() {
-    const std::optional<int> width = ReadWholeNumber(edtNumLong->text());
-    if (!width || *width < 2) {
-        lblMsg->setText(WidthMessage());
+    const QString problem = WidthMessage();
+    if (!problem.isEmpty()) {
+        lblMsg->setText(problem);
         edtNumLong->setFocus();
         btnSave->setEnabled(false);
         return;
@@ -234,15 +231,12 @@ void TfrmReceiptNo::btnSaveClick() {
         ShowTip(QStringLiteral("只有管理员才能修改单据编号"));
         return;
     }
-    const QString prefix = edtCustomText->text().trimmed();
-    const QString pattern = cbbFormatDate->currentText();
-    const std::optional<int> width = ReadWholeNumber(edtNumLong->text());
-    if (!width || *width < 2) {
-        ShowError(WidthMessage());
+    const QString widthProblem = WidthMessage();
+    if (!widthProblem.isEmpty()) {
+        ShowError(widthProblem);
         edtNumLong->setFocus();
         return;
     }
-    const bool overAgain = chkOverAgain->isChecked();
     const std::optional<int> start = ReadWholeNumber(edtCurrNum->text());
     if (!start) {
         ShowError(QStringLiteral("%1必须是 0 到 %2 之间的整数")
@@ -251,7 +245,17 @@ void TfrmReceiptNo::btnSaveClick() {
         edtCurrNum->setFocus();
         return;
     }
-    ExecSQL(kSaveSql, {prefix, pattern, *width, overAgain ? -1 : 0, *start});
+    NumberingSettings settings;
+    settings.prefix = edtCustomText->text();
+    settings.pattern = cbbFormatDate->currentText();
+    settings.width = *ReadWholeNumber(edtNumLong->text());
+    settings.overAgain = chkOverAgain->isChecked();
+    settings.start = *start;
+    if (const QString refused = SaveNumberingSettings(settings); !refused.isEmpty()) {
+        ShowError(refused);
+        edtNumLong->setFocus();
+        return;
+    }
     emit saved();
     lblMsg->setText(QStringLiteral("保存成功") + TimeText(AppEnvironment::Now().time()));
 }

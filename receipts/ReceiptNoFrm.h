@@ -12,8 +12,8 @@ class QPushButton;
 // daily restart, with a preview of the number they give now. Shown without modality, made once and kept.
 //
 // After a save the dialog emits saved(); whoever makes the dialog connects it so that the receipt editor
-// (made first if need be) shows NextReceiptNo() as its number, e.g.
-//     connect(form, &TfrmReceiptNo::saved, this, [this] { Editor()->ShowReceiptNo(NextReceiptNo()); });
+// shows the next number at once, as the main window does:
+//     connect(form, &TfrmReceiptNo::saved, m_edit, &TfrmEdit::ShowNextReceiptNo);
 class TfrmReceiptNo : public TfrmBase {
     Q_OBJECT
 
@@ -44,7 +44,7 @@ public:
     void RefreshPreview();
     // "保存" / Enter.
     void btnSaveClick();
-    // Checks the width box after every change: save is possible only with a width of 2 or more.
+    // Checks the width box after every change: save is possible only with a width of 2 to 12.
     void edtNumLongChange();
 
 signals:
@@ -55,6 +55,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // Why the width box cannot be saved (named by its caption as shown); empty text when it can.
     QString WidthMessage() const;
 
     // What the last preview used, kept while a number box holds something that is not a whole number.

@@ -20,6 +20,13 @@ const QString kStoreCounterSql = QStringLiteral(" update tb_ReceiptNo set \n"
                                                 ",CurrDay = ?\n"
                                                 ",CurrNum = ?\n");
 
+const QString kSaveSettingsSql = QStringLiteral(" update tb_ReceiptNO set \n"
+                                                " CustomText = ?\n"
+                                                ",FormatDate = ?\n"
+                                                ",NumLong    = ?\n"
+                                                ",OverAgain  = ?\n"
+                                                ",CurrNum    = ?\n");
+
 // The stored numbers in [from, to) in index order, at most `limit` of them.
 const QString kTakenSql = QStringLiteral(" select ReceiptNO \n"
                                          " from   tb_ReceiptMain \n"
@@ -30,6 +37,10 @@ const QString kTakenSql = QStringLiteral(" select ReceiptNO \n"
 
 constexpr int kFirstPage = 256;
 constexpr int kLargestPage = 65536;
+
+qint64 UsableWidth(qint64 width) {
+    return std::clamp<qint64>(width, kMinNumberWidth, kMaxNumberWidth);
+}
 
 // The day as the number yyyyMMdd.
 qint64 DayNumber(const QDate& date) {
@@ -195,7 +206,24 @@ bool ReceiptNoExists(const QString& number) {
 
 QString PreviewReceiptNo(const QString& prefix, const QString& pattern, int start, int width) {
     return prefix.trimmed() + FormatReceiptDate(pattern, AppEnvironment::Now()) +
-           PadReceiptNumber(start, width);
+           PadReceiptNumber(start, UsableWidth(width));
+}
+
+QString NumberWidthProblem(qint64 width, const QString& caption) {
+    if (width < kMinNumberWidth)
+        return caption + QStringLiteral("不能小于%1").arg(kMinNumberWidth);
+    if (width > kMaxNumberWidth)
+        return caption + QStringLiteral("不能大于%1").arg(kMaxNumberWidth);
+    return QString();
+}
+
+QString SaveNumberingSettings(const NumberingSettings& settings) {
+    const QString problem = NumberWidthProblem(settings.width);
+    if (!problem.isEmpty())
+        return problem;
+    ExecSQL(kSaveSettingsSql, {settings.prefix.trimmed(), settings.pattern, settings.width,
+                               settings.overAgain ? -1 : 0, settings.start});
+    return QString();
 }
 
 QString NextReceiptNo() {
@@ -205,7 +233,7 @@ QString NextReceiptNo() {
     settings.First();
     const QString prefix = settings.AsString(QStringLiteral("CustomText"));
     const QString pattern = settings.AsString(QStringLiteral("FormatDate"));
-    qint64 width = settings.AsInteger(QStringLiteral("NumLong"));
+    qint64 width = UsableWidth(settings.AsInteger(QStringLiteral("NumLong")));
     const bool overAgain = settings.AsBool(QStringLiteral("OverAgain"));
     const qint64 lastDay = settings.AsInteger(QStringLiteral("CurrDay"));
     qint64 number = settings.AsInteger(QStringLiteral("CurrNum"));

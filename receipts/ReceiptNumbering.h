@@ -7,12 +7,37 @@
 // the one row of tb_ReceiptNO. A number is not reserved when it is issued: the counter is stored pointing at
 // the number just issued, and the generator moves past a number only when a receipt already carries it.
 
+// The widths a running number may be padded to. A wider number is still written in full (the generator
+// widens by itself), but no stored width pads beyond 12 digits: a longer one would make numbers no receipt
+// can hold, and a width of millions of digits would stall the program.
+inline constexpr int kMinNumberWidth = 1;
+inline constexpr int kMaxNumberWidth = 12;
+
+// Why width cannot be stored, named by caption ("递增数长度不能大于12"); empty text when it can.
+QString NumberWidthProblem(qint64 width, const QString& caption = QStringLiteral("递增数长度"));
+
+// The settings the numbering dialog stores.
+struct NumberingSettings {
+    QString prefix;  // stored trimmed
+    QString pattern; // date pattern
+    qint64 width = 4;
+    bool overAgain = false; // restart at 1 every day
+    qint64 start = 1;       // the running number the next generation starts from
+};
+// Stores the settings into the row of tb_ReceiptNO (CurrDay is not written). A width that
+// NumberWidthProblem refuses stores nothing: the answer is then the reason. Empty text otherwise (a database
+// error has been shown by the database layer).
+QString SaveNumberingSettings(const NumberingSettings& settings);
+
 // The next free receipt number; stores the counter (width, day, running number). Reads the clock through
-// AppEnvironment. Empty text when the settings row cannot be read (a database error has been shown).
+// AppEnvironment. A stored width outside 1 to 12 (left by an older version or the developer console) is
+// taken as the nearest of the two. Empty text when the settings row cannot be read (a database error has
+// been shown).
 QString NextReceiptNo();
 // True when some receipt (also one in the recycle bin) carries number.
 bool ReceiptNoExists(const QString& number);
-// The number the settings would give now, without widening, daily restart or existence check.
+// The number the settings would give now, without widening, daily restart or existence check; a width
+// outside 1 to 12 is taken as the nearest of the two.
 QString PreviewReceiptNo(const QString& prefix, const QString& pattern, int start, int width);
 
 // The date piece of a receipt number. Pattern letters are not case-sensitive; a run of one character

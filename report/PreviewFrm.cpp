@@ -1,6 +1,7 @@
 #include "report/PreviewFrm.h"
 
 #include "helpers/ADOHelper.h"
+#include "helpers/DialogFolder.h"
 #include "helpers/UiPrompt.h"
 #include "report/PrintProgress.h"
 #include "report/ReportPainter.h"
@@ -19,7 +20,6 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QSplitter>
-#include <QStandardPaths>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -289,9 +289,8 @@ void TfrmPreview::PrintClick() {
 }
 
 void TfrmPreview::ExportPdfClick() {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     QString path = UiPrompt::Current().SaveFileName(
-        QStringLiteral("导出PDF"), QDir(folder).filePath(FileNameFor(m_job.title) + QStringLiteral(".pdf")),
+        QStringLiteral("导出PDF"), DialogFolder::StartPath(FileNameFor(m_job.title) + QStringLiteral(".pdf")),
         QStringLiteral("PDF 文件 (*.pdf)"));
     if (path.isEmpty())
         return;

@@ -1,6 +1,7 @@
 #include "report/PrintProgress.h"
 
 #include "helpers/ADOHelper.h"
+#include "helpers/UiPrompt.h"
 
 #include <QProgressDialog>
 
@@ -46,8 +47,15 @@ PrintOutcome PrintWithProgress(PrintJob job, QWidget* parent) {
                    dialog);
     const PrintOutcome outcome = Printer().Print(job);
     dialog.reset();
-    if (!outcome.ok && !outcome.cancelled)
+    if (outcome.ok) {
+        const QString printer = outcome.printerName.isEmpty()
+                                    ? QStringLiteral("打印机")
+                                    : QStringLiteral("打印机“%1”").arg(outcome.printerName);
+        UiPrompt::Current().Notify(
+            QStringLiteral("已发送到%1：%2，共 %3 页").arg(printer, job.title).arg(job.pages.size()));
+    } else if (!outcome.cancelled) {
         ShowError(outcome.error);
+    }
     return outcome;
 }
 

@@ -11,8 +11,9 @@ class QWidget;
 // Long output from a window: the pages go out while a progress window counts them and offers "取消".
 namespace Report {
 
-// Prints the job on Report::Printer(). A failure is shown to the clerk; a cancelled job is not reported
-// (the clerk cancelled it).
+// Prints the job on Report::Printer(). A job sent is noted (UiPrompt::Notify: the job's title, its pages and
+// the printer's name); a failure is shown to the clerk; a cancelled job is not reported (the clerk cancelled
+// it).
 PrintOutcome PrintWithProgress(PrintJob job, QWidget* parent);
 // Writes the job as a PDF file (Report::WritePdf); false with the reason in error when it failed or was
 // cancelled. Nothing is shown.

@@ -10,13 +10,16 @@ packages=(
     libsqlcipher-dev sqlcipher libsodium-dev
     libfreexl-dev libxlsxwriter-dev libzint-dev libcups2-dev
     fonts-arphic-uming fonts-wqy-microhei
+    qt6-translations-l10n
     unzip
 )
 # Needed only to run the tests: scripts/install-deps.sh --tests (scripts/test.sh does so): a decoder for the
 # barcodes drawn, a real print queue that writes PDF files (CUPS with cups-pdf, set up by
-# scripts/setup-test-printer.sh) and the tools that read those files back.
+# scripts/setup-test-printer.sh), the tools that read those files back, and a virtual X display with a
+# tool that finds windows and types on them (the program started as a clerk starts it).
 test_packages=(
     libzxing-dev cups printer-driver-cups-pdf poppler-utils
+    xvfb xdotool
 )
 if [ "${1:-}" = "--tests" ]; then
     packages+=("${test_packages[@]}")

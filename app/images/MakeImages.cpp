@@ -2,6 +2,7 @@
 // Not part of the build; see README.md in this folder for how to run it.
 #include <QFont>
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLinearGradient>
@@ -24,6 +25,17 @@ QFont MakeFont(int pixelSize, bool bold = false, qreal letterSpacing = 0) {
     font.setStyleStrategy(QFont::PreferAntialias);
     if (letterSpacing != 0)
         font.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);
+    return font;
+}
+
+// The largest font of at most pixelSize pixels in which text fits into width pixels: a name drawn beside
+// the boat must end inside the picture, whatever the font's widths.
+QFont FitFont(const QString& text, int pixelSize, bool bold, qreal letterSpacing, qreal width) {
+    QFont font = MakeFont(pixelSize, bold, letterSpacing);
+    while (pixelSize > 8 && QFontMetricsF(font).horizontalAdvance(text) > width) {
+        --pixelSize;
+        font = MakeFont(pixelSize, bold, letterSpacing);
+    }
     return font;
 }
 
@@ -146,19 +158,23 @@ void DrawBanner(const QString& fileName) {
     p.setBrush(QColor(0x6F, 0xB3, 0xD4));
     p.drawPath(MakeWavePath(width, height, 168, 2.5, 110, 4.0));
 
-    // Product name and subtitle.
-    const qreal textLeft = 168;
+    // Product name and subtitle, each scaled down where it would not end a margin's width before the right
+    // edge.
+    const qreal textLeft = 160;
+    const qreal textWidth = width - 20 - textLeft;
+    const QString name = QStringLiteral("晓舟收费宝");
     p.setPen(QColor(0x1F, 0x4E, 0x79));
-    p.setFont(MakeFont(44, true, 1));
-    p.drawText(QPointF(textLeft, 84), QStringLiteral("晓舟收费宝"));
+    p.setFont(FitFont(name, 44, true, 1, textWidth));
+    p.drawText(QPointF(textLeft, 84), name);
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(0xF0, 0x8A, 0x5D));
     p.drawRoundedRect(QRectF(textLeft + 2, 98, 34, 4), 2, 2);
     p.setBrush(QColor(0x8F, 0xC8, 0xE2));
     p.drawRoundedRect(QRectF(textLeft + 40, 98, 12, 4), 2, 2);
     p.setPen(QColor(0x45, 0x66, 0x7E));
-    p.setFont(MakeFont(17, false, 2));
-    p.drawText(QPointF(textLeft + 1, 127), QStringLiteral("幼儿园收费收据管理"));
+    const QString subtitle = QStringLiteral("幼儿园收费收据管理");
+    p.setFont(FitFont(subtitle, 17, false, 2, textWidth - 1));
+    p.drawText(QPointF(textLeft + 1, 127), subtitle);
     p.end();
 
     image.convertToFormat(QImage::Format_RGB888).save(fileName, "PNG");

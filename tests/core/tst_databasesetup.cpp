@@ -177,7 +177,9 @@ private slots:
                 "UPDATE tb_Translate SET Hint = '说明';"},
             {3, "CREATE INDEX idx_ReceiptMain_Status ON tb_ReceiptMain (Status);"}};
         const SqlConnection::Options options = DatabaseSession::CurrentOptions();
-        QCOMPARE(DatabaseSetup::UpgradeDatabase(options, migrations), QString());
+        const DatabaseSetup::UpgradeResult upgraded = DatabaseSetup::UpgradeDatabase(options, migrations);
+        QCOMPARE(upgraded.outcome, DatabaseSetup::UpgradeResult::Outcome::Upgraded);
+        QVERIFY(upgraded.message.isEmpty());
 
         ResultSet rs;
         QVERIFY(GetQuery(rs, "PRAGMA user_version"));
@@ -192,7 +194,8 @@ private slots:
         // A file that is up to date is left alone: no second copy.
         DatabaseSession::CloseConnection();
         const QByteArray upToDate = FileDigest(db.DatabasePath());
-        QCOMPARE(DatabaseSetup::UpgradeDatabase(options, migrations), QString());
+        QCOMPARE(DatabaseSetup::UpgradeDatabase(options, migrations).outcome,
+                 DatabaseSetup::UpgradeResult::Outcome::UpToDate);
         QCOMPARE(FileDigest(db.DatabasePath()), upToDate);
         QCOMPARE(QDir(db.DataPath("Data")).entryList({QStringLiteral("*.bak")}, QDir::Files).size(), 1);
         QVERIFY(prompt.Messages().isEmpty());
@@ -206,10 +209,71 @@ private slots:
         const QList<DatabaseSetup::Migration> migrations = {
             {2, "ALTER TABLE tb_Translate ADD COLUMN Hint TEXT;"},
             {3, "ALTER TABLE tb_Nothing ADD COLUMN x TEXT;"}};
-        const QString error = DatabaseSetup::UpgradeDatabase(DatabaseSession::CurrentOptions(), migrations);
-        QVERIFY(error.contains("tb_Nothing"));
+        const DatabaseSetup::UpgradeResult result =
+            DatabaseSetup::UpgradeDatabase(DatabaseSession::CurrentOptions(), migrations);
+        QCOMPARE(result.outcome, DatabaseSetup::UpgradeResult::Outcome::Failed);
+        QVERIFY2(result.message.startsWith(QStringLiteral("升级数据库失败：")), qPrintable(result.message));
+        QVERIFY(result.message.contains("tb_Nothing"));
         DatabaseSession::CloseConnection();
         QCOMPARE(FileDigest(db.DatabasePath()), before);
+    }
+
+    // A file that cannot be read is no failed upgrade: nothing is attempted, changed or copied, and the
+    // reason (never the key) does not speak of an upgrade. The login says "连接数据库失败" with it.
+    void unreadableFileIsNotUpgraded_data() {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("wrong key") << "wrong key"
+                                   << "密钥不对";
+        QTest::newRow("key missing from the settings") << "no key"
+                                                       << "密钥不对";
+        QTest::newRow("damaged file") << "damaged"
+                                      << "密钥不对，或文件已损坏";
+        QTest::newRow("empty file") << "empty"
+                                    << "文件长度为 0";
+        QTest::newRow("missing file") << "missing"
+                                      << "找不到数据库文件";
+        QTest::newRow("another program's database") << "foreign"
+                                                    << "这不是本程序的数据库文件";
+    }
+    void unreadableFileIsNotUpgraded() {
+        QFETCH(QString, fault);
+        QFETCH(QString, reason);
+        TestDatabase db;
+        QVERIFY2(db.IsValid(), qPrintable(db.Error()));
+        ScriptedPrompt prompt;
+        SqlConnection::Options options = DatabaseSession::CurrentOptions();
+        const QString rightKey = QString::fromUtf8(options.key);
+        if (fault == "foreign") {
+            ExecSQL("drop table tb_ReceiptMain; PRAGMA user_version = 0;"); // changes no row: answers false
+            QVERIFY(!Exists("select 1 from sqlite_master where name = 'tb_ReceiptMain'"));
+        }
+        DatabaseSession::CloseConnection();
+        QFile file(db.DatabasePath());
+        if (fault == "wrong key") {
+            options.key = "Falsch-9";
+        } else if (fault == "no key") {
+            options.useKey = false;
+        } else if (fault == "damaged") {
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(QByteArray(8192, '\x5a'));
+            file.close();
+        } else if (fault == "empty") {
+            QVERIFY(file.resize(0));
+        } else if (fault == "missing") {
+            QVERIFY(file.remove());
+        }
+        const QByteArray before = FileDigest(db.DatabasePath());
+        const QList<DatabaseSetup::Migration> migrations = {
+            {2, "ALTER TABLE tb_Translate ADD COLUMN Hint TEXT;"}};
+        const DatabaseSetup::UpgradeResult result = DatabaseSetup::UpgradeDatabase(options, migrations);
+        QCOMPARE(result.outcome, DatabaseSetup::UpgradeResult::Outcome::NotRead);
+        QVERIFY2(result.message.contains(reason), qPrintable(result.message));
+        QVERIFY(!result.message.contains(QStringLiteral("升级")));
+        QVERIFY(!result.message.contains(rightKey) && !result.message.contains("Falsch-9"));
+        QCOMPARE(FileDigest(db.DatabasePath()), before);
+        QVERIFY(QDir(db.DataPath("Data")).entryList({QStringLiteral("*.bak")}, QDir::Files).isEmpty());
+        QVERIFY(prompt.Messages().isEmpty());
     }
 
     void passwordsAreSaltedHashes() {

@@ -148,6 +148,50 @@ private slots:
         QCOMPARE(StoredCounter(), (Counter{5, 20180102, 1}));
     }
 
+    // The numbering dialog's settings: a width outside 1 to 12 stores nothing and says why.
+    void savingRefusesWidthsOutsideTheRange_data() {
+        QTest::addColumn<qint64>("width");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("zero") << qint64(0) << "递增数长度不能小于1";
+        QTest::newRow("negative") << qint64(-3) << "递增数长度不能小于1";
+        QTest::newRow("one") << qint64(1) << "";
+        QTest::newRow("twelve") << qint64(12) << "";
+        QTest::newRow("thirteen") << qint64(13) << "递增数长度不能大于12";
+        QTest::newRow("the width that stalled the dialog") << qint64(99999999) << "递增数长度不能大于12";
+    }
+    void savingRefusesWidthsOutsideTheRange() {
+        QFETCH(qint64, width);
+        QFETCH(QString, problem);
+        QVERIFY(SetNumbering("SJ", "yyyyMMdd", 5, false, 20171231, 12));
+        NumberingSettings settings;
+        settings.prefix = QStringLiteral("  NEU ");
+        settings.pattern = QStringLiteral("yyMM");
+        settings.width = width;
+        settings.overAgain = true;
+        settings.start = 42;
+        QCOMPARE(SaveNumberingSettings(settings), problem);
+        QCOMPARE(NumberWidthProblem(width), problem);
+        ResultSet row;
+        QVERIFY(GetQuery(
+            row, "select CustomText, FormatDate, NumLong, OverAgain, CurrDay, CurrNum from tb_ReceiptNO"));
+        QStringList stored;
+        for (int field = 0; field < row.FieldCount(); ++field)
+            stored << row.Text(0, field);
+        QCOMPARE(stored.join(u'|'), problem.isEmpty()
+                                        ? QStringLiteral("NEU|yyMM|%1|-1|20171231|42").arg(width)
+                                        : QStringLiteral("SJ|yyyyMMdd|5|0|20171231|12"));
+    }
+
+    // A width stored before widths were checked (or through the developer console) pads no further than 12
+    // digits, and the generator stores the width it used.
+    void storedWidthBeyondTheRangePadsTwelveDigits() {
+        QVERIFY(SetNumbering("", "yyMMdd", 99999999, false, 20180101, 7));
+        QCOMPARE(NextReceiptNo(), QStringLiteral("180101000000000007"));
+        QCOMPARE(StoredCounter(), (Counter{12, 20180101, 7}));
+        QCOMPARE(PreviewReceiptNo("", "yyMMdd", 7, 999999), QStringLiteral("180101000000000007"));
+        QCOMPARE(PreviewReceiptNo("", "yyMMdd", 7, 0), QStringLiteral("1801017"));
+    }
+
     void wideningIsOneDigitPerGeneration() {
         QVERIFY(SetNumbering("", "yyyyMMdd", 4, false, 20180101, 1234567));
         QCOMPARE(NextReceiptNo(), QStringLiteral("201801011234567"));

@@ -646,6 +646,39 @@ private slots:
         QVERIFY(m_prompt->Messages().isEmpty());
     }
 
+    // Where no program takes the target (no file manager, browser or program for the file is set up), the
+    // clerk is told so, with the place to open by hand.
+    void openWithShellSaysWhereWhenNothingOpens_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("start");
+        QTest::newRow("file") << "file"
+                              << "无法打开文件“学生信息.xls”";
+        QTest::newRow("folder") << "folder"
+                                << "无法打开文件夹";
+        QTest::newRow("web address") << "web"
+                                     << "无法打开网页";
+    }
+    void openWithShellSaysWhereWhenNothingOpens() {
+        QFETCH(QString, kind);
+        QFETCH(QString, start);
+        QString target = QStringLiteral("https://example.com/help");
+        if (kind == "file") {
+            target = m_db->DataPath("Data/学生信息.xls");
+            QFile file(target);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        } else if (kind == "folder") {
+            target = m_db->DataPath("Data");
+        }
+        m_prompt->SetOpenSucceeds(false);
+        QVERIFY(!OpenWithShell(target));
+        QCOMPARE(m_prompt->Opened(), QStringList{target});
+        QCOMPARE(m_prompt->Messages().size(), 1);
+        QCOMPARE(m_prompt->Messages().first().caption, QStringLiteral("提示"));
+        const QString text = m_prompt->Messages().first().text;
+        QVERIFY2(text.startsWith(start), qPrintable(text));
+        QVERIFY2(text.endsWith(QDir::toNativeSeparators(target)), qPrintable(text));
+    }
+
 private:
     static bool InsertPupils() {
         for (const Pupil& p : kPupils) {

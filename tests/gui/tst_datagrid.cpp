@@ -1,5 +1,6 @@
 #include "helpers/ADOHelper.h"
 #include "helpers/AppEnvironment.h"
+#include "helpers/DialogFolder.h"
 #include "helpers/GridHelper.h"
 #include "receipts/ReceiptMain.h"
 #include "spreadsheet/SpreadsheetFiles.h"
@@ -332,10 +333,14 @@ private slots:
         m_prompt->AnswerNextFile(path);
         ExportGridToXls(QStringLiteral("历史记录"), m_grid.get(), true);
         AppEnvironment::SetClock({});
-        QVERIFY(
-            m_prompt->LastFileDialog().path.endsWith(QStringLiteral("历史记录（导出日期2026-12-14）.xls")));
+        // Proposed in the folder the dialogs start in (the last one used, else the documents folder).
+        QCOMPARE(
+            m_prompt->LastFileDialog().path,
+            QDir(DialogFolder::StartFolder()).filePath(QStringLiteral("历史记录（导出日期2026-12-14）.xls")));
+        QVERIFY(!m_prompt->LastFileDialog().path.startsWith(m_db->Path()));
         QVERIFY(m_prompt->LastFileDialog().filter.startsWith(QStringLiteral("Excel 97-2003 (*.xls)")));
         QCOMPARE(m_prompt->Opened(), QStringList{path});
+        QCOMPARE(m_prompt->Notes(), QStringList{QStringLiteral("已导出 4 行到：") + path});
 
         const SpreadsheetFiles::ReadResult read = SpreadsheetFiles::ReadXls(path);
         QVERIFY2(read.ok, qPrintable(read.error));
@@ -354,6 +359,16 @@ private slots:
         QVERIFY(written.open(QIODevice::ReadOnly));
         QCOMPARE(written.read(2), QByteArray("PK"));
         QVERIFY(m_prompt->Messages().isEmpty());
+        QCOMPARE(m_prompt->Notes().size(), 2);
+
+        // No program opens the file: the clerk is told so, and where it is.
+        m_prompt->SetOpenSucceeds(false);
+        m_prompt->AnswerNextFile(path);
+        ExportGridToXls(QStringLiteral("历史记录"), m_grid.get(), true);
+        QCOMPARE(m_prompt->Notes().last(), QStringLiteral("已导出 4 行到：") + path);
+        QVERIFY2(m_prompt->OnlyMessage().startsWith(QStringLiteral("无法打开文件“export.xls”")),
+                 qPrintable(m_prompt->OnlyMessage()));
+        QVERIFY(m_prompt->OnlyMessage().endsWith(path));
     }
 
     void windowsStyleRowsThroughTheHook() {

@@ -1,7 +1,9 @@
 #include "app/CurrentUser.h"
 #include "app/LoginFrm.h"
+#include "app/StartUp.h"
 #include "db/DatabaseCipher.h"
 #include "db/DatabaseSession.h"
+#include "db/DatabaseSetup.h"
 #include "db/PasswordHash.h"
 #include "helpers/ADOHelper.h"
 #include "helpers/SettingKeys.h"
@@ -11,6 +13,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -120,16 +123,103 @@ private slots:
         QCOMPARE(ReadSetting(Setting::LastLogin), QStringLiteral("超级管理员")); // not written
     }
 
-    void aMissingDatabaseIsSaidAtEachTry() {
-        QVERIFY(QFile::remove(m_db->DatabasePath()));
-        TfrmLogin login; // the user list cannot be read: reported, the box stays usable
-        m_prompt->Clear();
-        login.ActionLoginExecute();
-        login.ActionLoginExecute();
-        QCOMPARE(m_prompt->Messages().size(), 2);
-        QCOMPARE(m_prompt->Messages().last().caption, QStringLiteral("错误"));
-        QCOMPARE(m_prompt->Messages().last().text, QStringLiteral("连接数据库失败"));
+    // A database that cannot be read does not end the program before the login: the start-up leaves it
+    // alone and says nothing, the dialog opens (in developer mode with its menu), and each try says
+    // "连接数据库失败" with the reason — never the key, never "升级".
+    void anUnreadableDatabaseIsSaidAtEachTry_data() {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("wrong key") << "wrong key"
+                                   << "密钥不对";
+        QTest::newRow("damaged file") << "damaged"
+                                      << "文件已损坏";
+        QTest::newRow("missing file") << "missing"
+                                      << "找不到数据库文件";
+    }
+    void anUnreadableDatabaseIsSaidAtEachTry() {
+        QFETCH(QString, fault);
+        QFETCH(QString, reason);
+        QVERIFY(WriteSetting(Setting::Developer, QStringLiteral("KIVA")));
+        DatabaseSession::CloseConnection();
+        if (fault == "wrong key") {
+            QVERIFY(WriteSetting(Setting::DBKey, QStringLiteral("Falsch-9")));
+        } else if (fault == "damaged") {
+            QFile file(m_db->DatabasePath());
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(QByteArray(8192, '\x5a'));
+        } else {
+            QVERIFY(QFile::remove(m_db->DatabasePath()));
+        }
+        const QByteArray before = FileDigest(m_db->DatabasePath());
+        DatabaseSession::LoadSettings();
+        QCOMPARE(StartUp::PrepareDatabase(StartUp::Moment::BeforeLogin), StartUp::DatabaseState::NotRead);
+        QVERIFY(m_prompt->Messages().isEmpty());
+
+        TfrmLogin login;
+        QVERIFY(m_prompt->Messages().isEmpty()); // said once, at the try
         QCOMPARE(login.cbbRealname->currentText(), QStringLiteral("超级管理员"));
+        login.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&login));
+        // Developer mode is reached with a right click on the dialog, as ever.
+        QTest::mouseClick(login.windowHandle(), Qt::RightButton, {}, QPoint(10, login.height() / 2));
+        QTRY_VERIFY(login.pmDeveloper->isVisible());
+        login.pmDeveloper->hide();
+
+        QTest::mouseClick(login.btnLogin, Qt::LeftButton);
+        QTest::keyClick(login.edtPassword, Qt::Key_Return);
+        QVERIFY(login.isVisible());
+        QCOMPARE(m_prompt->Messages().size(), 2);
+        for (const ScriptedPrompt::Shown& shown : m_prompt->Messages()) {
+            QCOMPARE(shown.caption, QStringLiteral("错误"));
+            QVERIFY2(shown.text.startsWith(QStringLiteral("连接数据库失败\n\n【详情】\n")),
+                     qPrintable(shown.text));
+            QVERIFY2(shown.text.contains(reason), qPrintable(shown.text));
+            QVERIFY(!shown.text.contains(QStringLiteral("升级")));
+            QVERIFY(!shown.text.contains(QStringLiteral("Zq4rT8mW2nLx6")) &&
+                    !shown.text.contains("Falsch-9"));
+        }
+        QVERIFY(CurrentUser().Id.isEmpty());
+        QCOMPARE(FileDigest(m_db->DatabasePath()), before);
+
+        // Logged in all the same (the file was put right meanwhile): the upgrade runs after the login, and a
+        // file still unreadable then ends the program with the same reason.
+        m_prompt->Clear();
+        QCOMPARE(StartUp::PrepareDatabase(StartUp::Moment::AfterLogin), StartUp::DatabaseState::Stop);
+        QVERIFY(m_prompt->OnlyMessage().startsWith(QStringLiteral("连接数据库失败")));
+    }
+
+    // "升级数据库失败" only where an upgrade was attempted; a readable, current file starts quietly.
+    void startUpSaysUpgradeOnlyWhenOneFailed() {
+        QCOMPARE(StartUp::PrepareDatabase(StartUp::Moment::BeforeLogin), StartUp::DatabaseState::Ready);
+        QCOMPARE(StartUp::PrepareDatabase(StartUp::Moment::AfterLogin), StartUp::DatabaseState::Ready);
+        QVERIFY(m_prompt->Messages().isEmpty());
+        DatabaseSession::CloseConnection();
+        const QByteArray before = FileDigest(m_db->DatabasePath());
+        const QList<DatabaseSetup::Migration> failing = {{2, "ALTER TABLE tb_Nothing ADD COLUMN x TEXT;"}};
+        QCOMPARE(StartUp::PrepareDatabase(StartUp::Moment::BeforeLogin, failing),
+                 StartUp::DatabaseState::Stop);
+        QCOMPARE(m_prompt->Messages().size(), 1);
+        QCOMPARE(m_prompt->Messages().first().kind, UiPrompt::Kind::Error);
+        QVERIFY(m_prompt->Messages().first().text.startsWith(QStringLiteral("升级数据库失败：")));
+        DatabaseSession::CloseConnection();
+        QCOMPARE(FileDigest(m_db->DatabasePath()), before);
+    }
+
+    // The banner is drawn for the dialog's width: the product name ends inside the picture, with a margin.
+    void bannerTextFitsTheWindow() {
+        TfrmLogin login;
+        const QImage banner = login.Image1->pixmap().toImage();
+        QCOMPARE(banner.size(), QSize(400, 179));
+        QCOMPARE(login.Image1->size(), banner.size());
+        QVERIFY(login.width() >= banner.width());
+        // The name is drawn in dark blue on a pale sky; no such pixel lies in the last 12 columns.
+        int darkest = 255;
+        for (int x = banner.width() - 12; x < banner.width(); ++x) {
+            for (int y = 20; y < 110; ++y)
+                darkest = std::min(darkest, qGray(banner.pixel(x, y)));
+        }
+        QVERIFY2(darkest > 200,
+                 qPrintable(QStringLiteral("text pixel of grey %1 at the right edge").arg(darkest)));
     }
 
     void escapeAndCloseEndWithoutLogin() {

@@ -124,6 +124,22 @@ private slots:
         page.close();
         main.N9->trigger();
         QCOMPARE(m_prompt->Opened().last(), m_db->DataPath("Data/Help/index.html"));
+
+        // Where no program opens them, the help page and the template folder say where they are; a missing
+        // template folder says so.
+        m_prompt->Clear();
+        m_prompt->SetOpenSucceeds(false);
+        main.N9->trigger();
+        main.N25->trigger();
+        QVERIFY(QDir(m_db->DataPath("Data/Template")).removeRecursively());
+        main.N25->trigger();
+        QCOMPARE(m_prompt->Messages().size(), 3);
+        QVERIFY(m_prompt->Messages()[0].text.startsWith(QStringLiteral("无法打开文件“index.html”")));
+        QVERIFY(m_prompt->Messages()[0].text.endsWith(m_db->DataPath("Data/Help/index.html")));
+        QVERIFY(m_prompt->Messages()[1].text.startsWith(QStringLiteral("无法打开文件夹")));
+        QVERIFY(m_prompt->Messages()[1].text.endsWith(m_db->DataPath("Data/Template")));
+        QCOMPARE(m_prompt->Messages()[2].text,
+                 QStringLiteral("模板目录不存在：") + m_db->DataPath("Data/Template"));
     }
 
     // A saved receipt shows in the list at once; a double click in the list opens it in the editor.

@@ -257,6 +257,10 @@ private slots:
         // The list shows the new counts.
         QCOMPARE(list.tvList->Value(list.tvList->RecordCount() - 1, "PrintCount"), QStringLiteral("1"));
         QVERIFY(!list.BatchPrint());
+        // The clerk sees what went to which printer.
+        QCOMPARE(
+            m_prompt->Notes(),
+            QStringList{QStringLiteral("已发送到打印机“测试打印机”：收据 3 张（%1 等），共 3 页").arg(kOdd)});
     }
 
     void singlePrintOfAnOddNumber() {
@@ -367,6 +371,7 @@ private slots:
         QCOMPARE(m_printer->Attempts(), 1);
         QCOMPARE(m_printer->Jobs().size(), 0);
         QCOMPARE(m_prompt->Messages().size(), messages);
+        QVERIFY(m_prompt->Notes().isEmpty()); // nothing was sent
         if (messages)
             QCOMPARE(m_prompt->Messages().first().text,
                      QStringLiteral("没有找到默认打印机，请先在系统中安装打印机并设为默认打印机。"));

@@ -213,6 +213,48 @@ private slots:
         QCOMPARE(form.lblPreview->text(), QStringLiteral("SJ20180101012"));
     }
 
+    // A width above 12 (99999999 once stalled the dialog, 999999 made numbers of a million digits) is refused
+    // as it is typed or pasted: the preview keeps its number, Enter and the save store nothing.
+    void widthAboveTwelveIsRefused_data() {
+        QTest::addColumn<QString>("width");
+        QTest::addColumn<bool>("typed");
+        QTest::newRow("typed 99") << "99" << true;
+        QTest::newRow("pasted 13") << "13" << false;
+        QTest::newRow("pasted 99999999") << "99999999" << false;
+    }
+    void widthAboveTwelveIsRefused() {
+        QFETCH(QString, width);
+        QFETCH(bool, typed);
+        const QString before = StoredSettings();
+        TfrmReceiptNo form;
+        int hookCalls = 0;
+        connect(&form, &TfrmReceiptNo::saved, this, [&] { ++hookCalls; });
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QTest::mouseDClick(form.edtNumLong, Qt::LeftButton);
+        form.edtNumLong->selectAll();
+        if (typed)
+            QTest::keyClicks(form.edtNumLong, width.chopped(1)); // "9": a good width, previewed
+        const QString preview = form.lblPreview->text();
+        if (typed)
+            QTest::keyClicks(form.edtNumLong, width.right(1));
+        else
+            form.edtNumLong->insert(width);
+        QCOMPARE(form.edtNumLong->text(), width);
+        QCOMPARE(form.lblMsg->text(), QStringLiteral("递增数长度不能大于12"));
+        QVERIFY(!form.btnSave->isEnabled());
+        QCOMPARE(form.lblPreview->text(), preview); // the last good width stays in use
+        QTest::keyClick(form.edtNumLong, Qt::Key_Return);
+        QCOMPARE(StoredSettings(), before);
+        QVERIFY(m_prompt->Messages().isEmpty());
+        form.btnSaveClick(); // the save itself refuses too
+        QCOMPARE(m_prompt->Messages().size(), 1);
+        QCOMPARE(m_prompt->Messages().first().kind, UiPrompt::Kind::Error);
+        QCOMPARE(m_prompt->Messages().first().text, QStringLiteral("递增数长度不能大于12"));
+        QCOMPARE(StoredSettings(), before);
+        QCOMPARE(hookCalls, 0);
+    }
+
     // The message names the width box by the caption it shows.
     void widthMessageUsesTheShownCaption() {
         TfrmReceiptNo form;

@@ -31,7 +31,14 @@ public:
                                  const QString& value) override;
     QString OpenFileName(const QString& caption, const QString& folder, const QString& filter) override;
     QString SaveFileName(const QString& caption, const QString& path, const QString& filter) override;
-    void OpenExternally(const QString& target) override { m_opened.append(target); }
+    // Recorded apart from the message boxes, so that a note never counts as a message.
+    void Notify(const QString& text) override { m_notes.append(text); }
+    // Recorded; answers as set by SetOpenSucceeds (true unless a test says no program is set up).
+    bool OpenExternally(const QString& target) override {
+        m_opened.append(target);
+        return m_openSucceeds;
+    }
+    void SetOpenSucceeds(bool succeeds) { m_openSucceeds = succeeds; }
     // Programs are never started from tests; the command is recorded.
     bool StartProgram(const QString& program, const QStringList& arguments) override {
         m_started.append((QStringList{program} + arguments).join(QLatin1Char(' ')));
@@ -47,6 +54,8 @@ public:
     const QList<Shown>& Messages() const { return m_shown; }
     // What was handed to the desktop to open, in order.
     const QStringList& Opened() const { return m_opened; }
+    // The notes shown, in order.
+    const QStringList& Notes() const { return m_notes; }
     // The last file dialog's caption, folder or proposed path, and filter.
     struct FileDialog {
         QString caption;
@@ -68,6 +77,8 @@ private:
     QQueue<std::optional<QString>> m_inputs;
     QQueue<QString> m_files;
     QStringList m_opened;
+    QStringList m_notes;
+    bool m_openSucceeds = true;
     QStringList m_started;
     FileDialog m_lastFileDialog;
     QPair<QString, QString> m_lastInput;
