@@ -81,6 +81,8 @@ public:
     QAction* actFront = nullptr;
     QAction* actBack = nullptr;
     QAction* actLock = nullptr;
+    QAction* actGroup = nullptr;
+    QAction* actUngroup = nullptr;
     QAction* actAlignLeft = nullptr;
     QAction* actAlignRight = nullptr;
     QAction* actAlignTop = nullptr;
