@@ -1,6 +1,9 @@
 #include "helpers/ADOHelper.h"
+#include "report/DefaultTemplates.h"
 #include "report/DesignerDocument.h"
+#include "report/DesignerSample.h"
 #include "report/FieldCaptions.h"
+#include "report/FieldReference.h"
 #include "report/TemplateEditing.h"
 #include "report/TemplateFile.h"
 #include "support/TestDatabase.h"
@@ -8,6 +11,8 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTest>
 #include <QUndoStack>
 
@@ -340,6 +345,48 @@ private slots:
             for (const QString& column : rows.FieldNames())
                 QVERIFY2(!FieldCaption(dataset, column).isEmpty(), qPrintable(column));
         }
+    }
+
+    // What a parent reads on each default template adds up: every item, the receivable, the reduction, the
+    // actual, prepaid and unpaid amounts are shown in some form (number, capital text or digit boxes), and
+    // who signed; every reference names a real column.
+    void defaultTemplatesShowWhatAddsUp() {
+        TestDatabase db;
+        QVERIFY2(db.IsValid(), qPrintable(db.Error()));
+        DesignerSample sample;
+        LoadDesignerSample(sample); // no receipt stored: the made-up one, with every column of the table
+        QVERIFY(!sample.stored);
+        QStringList needed = {"Total", "Discount", "Actual",     "Prepay",
+                              "Unpay", "Payee",    "Accountant", "Creator"};
+        for (int n = 1; n <= 8; ++n)
+            needed << QStringLiteral("Item%1").arg(n);
+        static const QRegularExpression derived(
+            QStringLiteral("^(Item\\d|Total|Discount|Actual|Prepay|Unpay)(_\\d+|Big\\d*|\\d+)?$"));
+        for (const NamedTemplate& entry : DefaultTemplates()) {
+            QStringList unknown;
+            const DrawPage page = SamplePage(entry.report, sample.Data(), &unknown);
+            QVERIFY2(unknown.isEmpty(), qPrintable(entry.name + ": " + unknown.join(", ")));
+            QSet<QString> shown;
+            for (const ReportItem& item : entry.report.items) {
+                for (const TextPart& part : ParseText(item.text)) {
+                    if (part.dataset == QLatin1String("d")) {
+                        const QRegularExpressionMatch m = derived.match(part.column);
+                        shown.insert(m.hasMatch() ? m.captured(1) : part.column);
+                    }
+                }
+            }
+            for (const QString& column : needed)
+                QVERIFY2(shown.contains(column), qPrintable(entry.name + ": " + column));
+            QVERIFY(!page.steps.isEmpty());
+        }
+
+        // The overlay form names the amounts it adds below the actual amount, and the accountant.
+        QStringList texts;
+        for (const DrawStep& step : SamplePage(DefaultTemplates().at(1).report, sample.Data()).steps)
+            texts << step.text;
+        for (const char* text : {"应收：￥2,700.00", "减免：￥100.00", "预付：￥2,600.00", "未收：￥0.00",
+                                 "会计：李会计", "贰仟陆佰元整"})
+            QVERIFY2(texts.contains(QString::fromUtf8(text)), text);
     }
 
     void digitBoxes() {
