@@ -501,6 +501,15 @@ private slots:
         doc->UndoStack()->undo();
         QCOMPARE(doc->Template(), report);
 
+        // X typed into the property panel places the item shown and takes the rest of the group along.
+        QCOMPARE(form.properties->spnX->value(), rule.rectMm.x());
+        form.properties->spnX->setValue(rule.rectMm.x() + 5);
+        for (const QString& name : heading) {
+            const ReportItem& before = report.items[doc->IndexOf(name)];
+            QCOMPARE(doc->Template().items[doc->IndexOf(name)].rectMm, before.rectMm.translated(5, 0));
+        }
+        doc->UndoStack()->undo();
+
         // Ctrl+click takes the whole group out of the selection again.
         QTest::mouseClick(canvas, Qt::LeftButton, Qt::ControlModifier, Px(canvas, grip.x(), grip.y()));
         QVERIFY(doc->Selection().isEmpty());
