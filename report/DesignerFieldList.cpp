@@ -74,6 +74,8 @@ void DesignerFieldList::SetSample(const Report::DesignerSample& sample) {
     for (const auto& group : groups) {
         auto* top = new QTreeWidgetItem(this, {group.caption});
         top->setFlags(Qt::ItemIsEnabled);
+        // Across the whole width, so that its long caption does not widen the name column.
+        top->setFirstColumnSpanned(true);
         for (int field = 0; field < group.set->FieldCount(); ++field) {
             const QString column = group.set->FieldName(field);
             bool picture = PictureColumn(group.dataset, column);

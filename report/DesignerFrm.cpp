@@ -324,7 +324,7 @@ void TfrmDesigner::BuildLayout() {
     splitter->addWidget(page);
     splitter->addWidget(tabs);
     splitter->setStretchFactor(1, 1);
-    splitter->setSizes({330, 620, 330});
+    splitter->setSizes({390, 560, 330});
     layout->addWidget(splitter, 1);
 
     auto* status = new QHBoxLayout;
