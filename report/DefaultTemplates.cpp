@@ -110,11 +110,14 @@ ReportTemplate FullReceiptA4() {
     const double left = 15, right = 195;
     b.Picture(T(QStringLiteral("Logo")), left, 11, 28, 20);
     b.Picture(T(QStringLiteral("QRCode")), right - 23, 9, 23, 23);
+    // The title and its double rule move together in the designer.
+    const QString heading = QStringLiteral("Title");
     ReportItem& title = b.Text(T(QStringLiteral("Title")), 45, 11, 120, 11, 20, HAlign::Center);
     title.font.bold = true;
     title.shrinkToFit = true;
-    b.Line(70, 22.6, 140, 22.6, 0.3);
-    b.Line(70, 23.4, 140, 23.4, 0.3);
+    title.group = heading;
+    b.Line(70, 22.6, 140, 22.6, 0.3).group = heading;
+    b.Line(70, 23.4, 140, 23.4, 0.3).group = heading;
     b.Text(T(QStringLiteral("Label")), 45, 24.5, 120, 6, 9, HAlign::Center);
 
     b.Text(QStringLiteral("收据编号：") + D(QStringLiteral("ReceiptNO")), left, 36, 75, 7, 11);
@@ -190,10 +193,12 @@ ReportTemplate FullReceiptA4() {
     return report;
 }
 
-// Values only, for the pre-printed 241 × 93 mm continuous form: every value sits in its box of the form.
+// For the pre-printed 241 × 93 mm continuous form: every value sits in its box of the form. Below the actual
+// amount one line shows what it is made of (应收 − 减免 = 实收 = 预付 + 未收), and the accountant signs at
+// the left of the signature line; these carry their own captions.
 ReportTemplate OverlayForm241x93() {
     ReportTemplate report;
-    report.title = QStringLiteral("套打（241×93 毫米连续纸，只印数值）");
+    report.title = QStringLiteral("套打（241×93 毫米连续纸）");
     report.page.paperMm = QSizeF(241, 93);
     report.defaultFont = FontSpec{kSong, 10};
     Builder b(report);
@@ -216,6 +221,21 @@ ReportTemplate OverlayForm241x93() {
         b.Text(D(QStringLiteral("Actual%1").arg(k)), digitsLeft + (8 - k) * pitch, 72, pitch, 6, 10,
                HAlign::Center);
     b.Text(D(QStringLiteral("Paytype")), 32, 79, 60, 5, 9);
+    const double amountsLeft = 96, amountWidth = 35;
+    for (int j = 0; j < 5; ++j) {
+        const QString column = QString::fromUtf8(kTotals[j].column);
+        if (column == QLatin1String("Actual"))
+            continue;
+        const int slot = j < 2 ? j : j - 1;
+        ReportItem& amount =
+            b.Amount(QString::fromUtf8(kTotals[j].caption).left(2) + QStringLiteral("：￥") + D(column),
+                     amountsLeft + slot * amountWidth, 79, amountWidth - 2, 5, 9);
+        amount.hAlign = HAlign::Left;
+        amount.shrinkToFit = true;
+    }
+    b.Text(T(QStringLiteral("Accountant")) + QStringLiteral("：") + D(QStringLiteral("Accountant")), 32, 84,
+           50, 5, 9)
+        .shrinkToFit = true;
     b.Text(D(QStringLiteral("Payee")), 112, 84, 30, 5, 9);
     b.Text(D(QStringLiteral("Creator")), 184, 84, 40, 5, 9);
     return report;

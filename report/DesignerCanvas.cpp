@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QSet>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -192,6 +193,8 @@ QString DesignerCanvas::PlaceField(const QString& dataset, const QString& column
         item.text = Reference(dataset, column);
     const QStringList names = m_document->Insert({item}, QStringLiteral("放置字段"));
     setFocus();
+    if (!names.isEmpty())
+        emit itemPlaced(names.first());
     return names.value(0);
 }
 
@@ -321,10 +324,13 @@ void DesignerCanvas::mousePressEvent(QMouseEvent* event) {
     const QString name = m_document->Template().items[index].name;
     QStringList selection = m_document->Selection();
     if (toggle) {
-        if (selection.contains(name))
-            selection.removeAll(name);
-        else
+        // A group comes and goes as a whole.
+        if (selection.contains(name)) {
+            for (const QString& member : WithGroupMembers(m_document->Template().items, {name}))
+                selection.removeAll(member);
+        } else {
             selection.append(name);
+        }
         m_document->SetSelection(selection);
         m_gesture = Gesture::None;
         return;
@@ -455,10 +461,13 @@ void DesignerCanvas::FinishInsert(const QPointF& px, Qt::KeyboardModifiers modif
             rect.setHeight(qMax(rect.height(), kMinSizeMm));
         }
     }
-    m_document->Insert({NewItem(m_document->Template(), kind, rect)}, QStringLiteral("插入"));
+    const QStringList names =
+        m_document->Insert({NewItem(m_document->Template(), kind, rect)}, QStringLiteral("插入"));
     SetInsertKind(std::nullopt);
     update();
-    emit insertFinished();
+    if (!names.isEmpty())
+        emit itemPlaced(names.first());
+    emit insertFinished(names.value(0));
 }
 
 void DesignerCanvas::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -486,7 +495,7 @@ void DesignerCanvas::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Escape:
         if (m_insertKind) {
             SetInsertKind(std::nullopt);
-            emit insertFinished();
+            emit insertFinished(QString());
             return;
         }
         if (!m_document->Selection().isEmpty()) {
@@ -632,6 +641,23 @@ void DesignerCanvas::PaintOutlines(QPainter& p) {
             p.drawText(box, Qt::AlignCenter | Qt::TextWordWrap,
                        item.imageField.isEmpty() ? QStringLiteral("图片") : item.imageField);
         }
+    }
+    // Each selected group in a dashed frame, so that it is plain which items move together.
+    QSet<QString> groups;
+    for (int index : selected) {
+        const QString& group = report.items[index].group;
+        if (group.isEmpty() || groups.contains(group))
+            continue;
+        groups.insert(group);
+        QList<int> members;
+        for (int i = 0; i < report.items.size(); ++i) {
+            if (report.items[i].group == group)
+                members.append(i);
+        }
+        const QRectF bounds = SelectionBounds(report.items, members);
+        p.setPen(QPen(QColor(0, 120, 215), 1, Qt::DashLine));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRectF(ToPx(bounds.topLeft()), ToPx(bounds.bottomRight())).adjusted(-4, -4, 4, 4));
     }
     for (int index : selected) {
         const ReportItem& item = report.items[index];

@@ -17,8 +17,9 @@ class DesignerDocument;
 // The page of the template designer, in millimetres at the chosen zoom: the background scan, the grid, the
 // items drawn by the report painter (so the page shows what prints), and the selection with its handles.
 // The mouse selects (click, Ctrl/Shift+click, rubber band), moves and resizes; arrow keys nudge by 0.1 mm
-// (Shift: 1 mm); positions snap to the grid unless Alt is held. Fields dropped from the field list become
-// items. Every change goes through the document, so it can be undone.
+// (Shift: 1 mm); positions snap to the grid unless Alt is held. A click on a member of a group selects the
+// whole group, which then moves as one. Fields dropped from the field list become items. Every change goes
+// through the document, so it can be undone.
 class DesignerCanvas : public QWidget {
     Q_OBJECT
 
@@ -82,7 +83,10 @@ signals:
     void mouseMoved(const QPointF& mm);
     // The widget's size or the position of 0 mm changed (the rulers follow).
     void layoutChanged();
-    void insertFinished();
+    // Insert mode ended: the item `placed` was placed, or (empty name) Esc cancelled it.
+    void insertFinished(const QString& placed);
+    // An item was placed on the page (insert mode or a field from the list).
+    void itemPlaced(const QString& name);
     // A double click on a text item: the designer puts the caret into the text box.
     void textEditRequested();
 

@@ -4,6 +4,8 @@
 
 #include <QUndoStack>
 
+#include <algorithm>
+
 namespace Report {
 
 namespace {
@@ -60,11 +62,7 @@ int DesignerDocument::IndexOf(const QString& name) const {
 }
 
 void DesignerDocument::SetSelection(const QStringList& names) {
-    QStringList valid;
-    for (const QString& name : names) {
-        if (IndexOf(name) >= 0 && !valid.contains(name))
-            valid.append(name);
-    }
+    const QStringList valid = WithGroupMembers(m_report.items, names);
     if (valid == m_selection)
         return;
     m_selection = valid;
@@ -180,6 +178,33 @@ void DesignerDocument::SetSelectionLocked(bool locked) {
               for (int index : SelectedIndexes())
                   report.items[index].locked = locked;
           });
+}
+
+void DesignerDocument::GroupSelection() {
+    if (!CanGroup())
+        return;
+    Apply(QStringLiteral("组合"),
+          [&](ReportTemplate& report, QStringList&) { GroupItems(report, SelectedIndexes()); });
+}
+
+void DesignerDocument::UngroupSelection() {
+    Apply(QStringLiteral("取消组合"),
+          [&](ReportTemplate& report, QStringList&) { UngroupItems(report.items, SelectedIndexes()); });
+}
+
+bool DesignerDocument::CanGroup() const {
+    const QList<int> selected = SelectedIndexes();
+    if (selected.size() < 2)
+        return false;
+    const QString& first = m_report.items[selected.first()].group;
+    return first.isEmpty() || std::any_of(selected.cbegin(), selected.cend(),
+                                          [&](int index) { return m_report.items[index].group != first; });
+}
+
+bool DesignerDocument::CanUngroup() const {
+    const QList<int> selected = SelectedIndexes();
+    return std::any_of(selected.cbegin(), selected.cend(),
+                       [&](int index) { return !m_report.items[index].group.isEmpty(); });
 }
 
 void DesignerDocument::ChangeSelectedItems(const QString& caption, int propertyKey,

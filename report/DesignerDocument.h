@@ -41,6 +41,7 @@ public:
     const QStringList& Selection() const { return m_selection; }
     QList<int> SelectedIndexes() const;
     int IndexOf(const QString& name) const;
+    // Selects the named items and the other members of their groups (a group is selected as a whole).
     void SetSelection(const QStringList& names);
 
     // A new number for a mouse gesture: the steps of one drag carry the same number and merge.
@@ -66,6 +67,13 @@ public:
     void BringSelectionToFront();
     void SendSelectionToBack();
     void SetSelectionLocked(bool locked);
+    // "组合": the selected items become one group (two or more); "取消组合": they leave their groups.
+    void GroupSelection();
+    void UngroupSelection();
+    // Whether the selection can be grouped (two or more items, not already exactly one group) or ungrouped
+    // (some item of it belongs to a group).
+    bool CanGroup() const;
+    bool CanUngroup() const;
     // Changes every selected item with change; consecutive changes of the same property (key chosen by the
     // caller) on the same items merge, so that typing a text is one undo step.
     void ChangeSelectedItems(const QString& caption, int propertyKey,

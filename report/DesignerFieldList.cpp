@@ -2,6 +2,7 @@
 
 #include "grid/GridColumn.h"
 #include "report/DesignerSample.h"
+#include "report/FieldCaptions.h"
 #include "report/FieldReference.h"
 
 #include <QHeaderView>
@@ -39,14 +40,15 @@ QString SampleText(const ResultSet& set, int field, bool* picture) {
 const QString DesignerFieldList::MimeType = QStringLiteral("application/x-receiptdesk-field");
 
 DesignerFieldList::DesignerFieldList(QWidget* parent) : QTreeWidget(parent) {
-    setColumnCount(2);
-    setHeaderLabels({QStringLiteral("字段"), QStringLiteral("样例值")});
+    setColumnCount(3);
+    setHeaderLabels({QStringLiteral("字段"), QStringLiteral("名称"), QStringLiteral("样例值")});
     setDragEnabled(true);
     setDragDropMode(QAbstractItemView::DragOnly);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setRootIsDecorated(true);
     setUniformRowHeights(true);
-    header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    header()->setSectionResizeMode(NameColumn, QHeaderView::ResizeToContents);
+    header()->setSectionResizeMode(CaptionColumn, QHeaderView::ResizeToContents);
     setToolTip(QStringLiteral("把字段拖到页面上即可放置；双击字段放在页面左上角"));
     connect(this, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
         if (!item || !item->parent())
@@ -64,22 +66,29 @@ void DesignerFieldList::SetSample(const Report::DesignerSample& sample) {
         const ResultSet* set;
     } groups[] = {
         {QStringLiteral("d"),
-         sample.stored ? QStringLiteral("d（收据：最新一张）") : QStringLiteral("d（收据：示例数据）"),
+         sample.stored ? QStringLiteral("d（收据：最新一张，不含回收站）")
+                       : QStringLiteral("d（收据：示例数据）"),
          &sample.d},
         {QStringLiteral("t"), QStringLiteral("t（界面文字与图片）"), &sample.t},
     };
     for (const auto& group : groups) {
         auto* top = new QTreeWidgetItem(this, {group.caption});
         top->setFlags(Qt::ItemIsEnabled);
+        // Across the whole width, so that its long caption does not widen the name column.
+        top->setFirstColumnSpanned(true);
         for (int field = 0; field < group.set->FieldCount(); ++field) {
             const QString column = group.set->FieldName(field);
             bool picture = PictureColumn(group.dataset, column);
             const QString value = SampleText(*group.set, field, &picture);
-            auto* item = new QTreeWidgetItem(top, {column, value});
+            const QString caption = Report::FieldCaption(group.dataset, column);
+            auto* item = new QTreeWidgetItem(top, {column, caption, value});
             item->setData(0, DatasetRole, group.dataset);
             item->setData(0, ColumnRole, column);
             item->setData(0, PictureRole, picture);
-            item->setToolTip(0, Report::Reference(group.dataset, column));
+            const QString reference = Report::Reference(group.dataset, column);
+            item->setToolTip(NameColumn,
+                             caption.isEmpty() ? reference : reference + QLatin1Char(' ') + caption);
+            item->setToolTip(CaptionColumn, item->toolTip(NameColumn));
             item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled);
         }
         top->setExpanded(true);
@@ -91,8 +100,10 @@ void DesignerFieldList::Filter(const QString& text) {
         QTreeWidgetItem* top = topLevelItem(i);
         for (int j = 0; j < top->childCount(); ++j) {
             QTreeWidgetItem* item = top->child(j);
-            item->setHidden(!text.isEmpty() && !item->text(0).contains(text, Qt::CaseInsensitive) &&
-                            !item->text(1).contains(text, Qt::CaseInsensitive));
+            bool shown = text.isEmpty();
+            for (int column : {NameColumn, CaptionColumn, SampleColumn})
+                shown = shown || item->text(column).contains(text, Qt::CaseInsensitive);
+            item->setHidden(!shown);
         }
     }
 }

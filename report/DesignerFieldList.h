@@ -8,16 +8,20 @@ struct DesignerSample;
 }
 
 // The fields a template can show: the columns of "d" (the receipt) and "t" (the interface texts), each with
-// its value in the sample. A field dragged onto the page becomes a text item showing it (a picture column
-// an image item); dropped into a text box it is typed in as its reference.
+// its Chinese caption (Report::FieldCaption) and its value in the sample. A field dragged onto the page
+// becomes a text item showing it (a picture column an image item); dropped into a text box it is typed in as
+// its reference.
 class DesignerFieldList : public QTreeWidget {
     Q_OBJECT
 
 public:
+    // The list's columns.
+    enum Column { NameColumn, CaptionColumn, SampleColumn };
+
     explicit DesignerFieldList(QWidget* parent = nullptr);
 
     void SetSample(const Report::DesignerSample& sample);
-    // Shows only the fields whose name or sample value contains text.
+    // Shows only the fields whose name, caption or sample value contains text.
     void Filter(const QString& text);
     // The field item for a column, or nullptr.
     QTreeWidgetItem* FieldItem(const QString& dataset, const QString& column) const;

@@ -98,7 +98,15 @@ TfrmDesigner::TfrmDesigner(QWidget* parent)
         lblPosition->setText(
             on ? QStringLiteral("X %1  Y %2 mm").arg(mm.x(), 0, 'f', 1).arg(mm.y(), 0, 'f', 1) : QString());
     });
-    connect(canvas, &DesignerCanvas::insertFinished, this, [this] { actSelect->setChecked(true); });
+    connect(canvas, &DesignerCanvas::insertFinished, this, [this](const QString& placed) {
+        actSelect->setChecked(true);
+        if (placed.isEmpty())
+            ShowMsg(QStringLiteral("已取消放置"));
+    });
+    connect(canvas, &DesignerCanvas::itemPlaced, this, [this](const QString& name) {
+        ShowMsg(
+            QStringLiteral("已放置“%1”：拖动可移动，拖动控制点可改大小，在右侧“属性”中修改内容").arg(name));
+    });
     connect(canvas, &DesignerCanvas::textEditRequested, this, [this] {
         tabs->setCurrentIndex(0);
         properties->FocusText();
@@ -125,13 +133,25 @@ void TfrmDesigner::BuildActions() {
     actSaveAs = tbFile->addAction(QStringLiteral("另存为…"), this, &TfrmDesigner::SaveAs);
     actSaveAs->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     tbFile->addSeparator();
-    actUndo = m_document->UndoStack()->createUndoAction(this, QStringLiteral("撤销"));
+    // The buttons keep their captions, so that no button moves when the step to undo changes; the tooltip
+    // names the step ("撤销：移动").
+    QUndoStack* undo = m_document->UndoStack();
+    actUndo = tbFile->addAction(QStringLiteral("撤销"), undo, &QUndoStack::undo);
     actUndo->setShortcut(QKeySequence::Undo);
-    actRedo = m_document->UndoStack()->createRedoAction(this, QStringLiteral("重做"));
+    actRedo = tbFile->addAction(QStringLiteral("重做"), undo, &QUndoStack::redo);
     actRedo->setShortcuts(
         {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
-    tbFile->addAction(actUndo);
-    tbFile->addAction(actRedo);
+    auto showSteps = [this, undo] {
+        actUndo->setEnabled(undo->canUndo());
+        actRedo->setEnabled(undo->canRedo());
+        actUndo->setToolTip(undo->canUndo() ? QStringLiteral("撤销：%1（Ctrl+Z）").arg(undo->undoText())
+                                            : QStringLiteral("没有可撤销的操作"));
+        actRedo->setToolTip(undo->canRedo() ? QStringLiteral("重做：%1（Ctrl+Y）").arg(undo->redoText())
+                                            : QStringLiteral("没有可重做的操作"));
+    };
+    connect(undo, &QUndoStack::indexChanged, this, showSteps);
+    connect(undo, &QUndoStack::cleanChanged, this, showSteps);
+    showSteps();
     tbFile->addSeparator();
     // Clipboard and delete act on the page only (in a text box the keys keep their usual meaning).
     actCut = tbFile->addAction(QStringLiteral("剪切"), m_document, &DesignerDocument::Cut);
@@ -169,10 +189,14 @@ void TfrmDesigner::BuildActions() {
         action->setCheckable(true);
         insertGroup->addAction(action);
         const std::optional<ItemKind> kind = insert.kind;
-        connect(action, &QAction::triggered, this, [this, kind] {
+        const QString caption = insert.caption;
+        connect(action, &QAction::triggered, this, [this, kind, caption] {
+            const bool wasInserting = canvas->InsertKind().has_value();
             canvas->SetInsertKind(kind);
             if (kind)
-                ShowMsg(QStringLiteral("在页面上单击放置，或拖出大小"));
+                ShowMsg(QStringLiteral("在页面上单击放置“%1”，或按住鼠标拖出大小；Esc 取消").arg(caption));
+            else if (wasInserting)
+                ShowMsg(QStringLiteral("已取消放置"));
         });
         *insert.action = action;
     }
@@ -189,6 +213,18 @@ void TfrmDesigner::BuildActions() {
     actLock = tbArrange->addAction(QStringLiteral("锁定"));
     actLock->setCheckable(true);
     connect(actLock, &QAction::triggered, m_document, &DesignerDocument::SetSelectionLocked);
+    actGroup = tbArrange->addAction(QStringLiteral("组合"), m_document, &DesignerDocument::GroupSelection);
+    actGroup->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
+    actGroup->setToolTip(
+        QStringLiteral("选中的各项结为一组：以后单击其中一项就选中全组，一起移动（Ctrl+G）"));
+    actUngroup =
+        tbArrange->addAction(QStringLiteral("取消组合"), m_document, &DesignerDocument::UngroupSelection);
+    actUngroup->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_G));
+    actUngroup->setToolTip(QStringLiteral("选中的组合拆开，各项又可单独选中和移动（Ctrl+Shift+G）"));
+    for (QAction* action : {actGroup, actUngroup}) {
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        canvas->addAction(action);
+    }
     tbArrange->addSeparator();
     auto align = [this](const QString& caption, AlignMode mode) {
         return tbArrange->addAction(caption, this, [this, mode] { m_document->Align(mode); });
@@ -288,7 +324,7 @@ void TfrmDesigner::BuildLayout() {
     splitter->addWidget(page);
     splitter->addWidget(tabs);
     splitter->setStretchFactor(1, 1);
-    splitter->setSizes({250, 700, 330});
+    splitter->setSizes({390, 560, 330});
     layout->addWidget(splitter, 1);
 
     auto* status = new QHBoxLayout;
@@ -349,6 +385,8 @@ void TfrmDesigner::UpdateActions() {
     actDistributeH->setEnabled(count > 2);
     actDistributeV->setEnabled(count > 2);
     actPaste->setEnabled(m_document->CanPaste());
+    actGroup->setEnabled(m_document->CanGroup());
+    actUngroup->setEnabled(m_document->CanUngroup());
     actLock->setChecked(count > 0 && m_document->Template().items[selected.first()].locked);
 }
 
@@ -372,6 +410,7 @@ void TfrmDesigner::UpdatePreview() {
 
 void TfrmDesigner::ShowMsg(const QString& text) {
     lblMsg->setText(QStringLiteral("提示: ") + text);
+    lblMsg->setToolTip(lblMsg->text());
 }
 
 void TfrmDesigner::ChooseZoom(int index) {

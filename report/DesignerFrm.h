@@ -27,8 +27,10 @@ class DesignerDocument;
 // The template designer: a modal window on one template file. The page in millimetres with rulers, zoom,
 // grid and snapping (DesignerCanvas); the fields of the sample receipt to drag onto it (DesignerFieldList);
 // the properties of the selected items (DesignerProperties) and of the page (DesignerPagePanel); a live
-// preview with the sample receipt (DesignerPreview). Every edit can be undone. Closing with unsaved changes
-// asks "模板已修改，是否保存？".
+// preview with the sample receipt (DesignerPreview). Items that belong together can be grouped (组合), so
+// that they are selected and moved as one. Every edit can be undone. Closing with unsaved changes asks
+// "模板已修改，是否保存？". The message line at the bottom says what the designer is doing (placing an item,
+// the item just placed, the zoom, a save).
 class TfrmDesigner : public QDialog {
     Q_OBJECT
 
@@ -38,7 +40,8 @@ public:
 
     // Starts editing report; Save writes to path (empty: Save asks for a file name, as Save As does).
     void Open(const Report::ReportTemplate& report, const QString& path);
-    // The newest stored receipt and the interface texts in use (or the made-up receipt when none is stored).
+    // The newest stored receipt not in the recycle bin and the interface texts in use (or the made-up receipt
+    // when there is none).
     void LoadSampleFromDatabase();
     // Replaces the sample (tests).
     void SetSample(ResultSet d, ResultSet t, bool stored);
@@ -81,6 +84,8 @@ public:
     QAction* actFront = nullptr;
     QAction* actBack = nullptr;
     QAction* actLock = nullptr;
+    QAction* actGroup = nullptr;
+    QAction* actUngroup = nullptr;
     QAction* actAlignLeft = nullptr;
     QAction* actAlignRight = nullptr;
     QAction* actAlignTop = nullptr;

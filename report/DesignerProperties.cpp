@@ -495,18 +495,22 @@ void DesignerProperties::Change(const QString& caption, int key, const Applies& 
 void DesignerProperties::ChangeGeometry(int key, double value) {
     if (m_refreshing)
         return;
-    // Locked items keep their place; a line keeps its direction.
+    // X and Y place the item shown and move the other selected items with it, so that a group keeps its
+    // shape; width and height apply to every selected item. Locked items keep their place; a line keeps its
+    // direction.
+    const QList<int> selected = m_document->SelectedIndexes();
+    if (selected.isEmpty())
+        return;
+    const QRectF anchor = ItemBounds(m_document->Template().items[selected.first()]);
+    const QPointF delta(key == KeyX ? value - anchor.left() : 0, key == KeyY ? value - anchor.top() : 0);
     m_document->ChangeSelectedItems(QStringLiteral("位置与大小"), key, [&](ReportItem& item) {
         if (item.locked)
             return;
         QRectF& r = item.rectMm;
-        const QRectF bounds = ItemBounds(item);
         switch (key) {
         case KeyX:
-            r.translate(value - bounds.left(), 0);
-            break;
         case KeyY:
-            r.translate(0, value - bounds.top());
+            r.translate(delta);
             break;
         case KeyWidth:
             r.setWidth(r.width() < 0 ? -qAbs(value) : qAbs(value));
@@ -581,9 +585,12 @@ void DesignerProperties::Refresh() {
     }
     m_refreshing = true;
     const ReportItem& item = m_document->Template().items[selected.first()];
-    lblName->setText(selected.size() == 1
-                         ? QStringLiteral("名称：%1").arg(item.name)
-                         : QStringLiteral("已选 %1 项，显示 %2 的属性").arg(selected.size()).arg(item.name));
+    QString name = selected.size() == 1
+                       ? QStringLiteral("名称：%1").arg(item.name)
+                       : QStringLiteral("已选 %1 项，显示 %2 的属性").arg(selected.size()).arg(item.name);
+    if (!item.group.isEmpty())
+        name += QStringLiteral("（组合 %1）").arg(item.group);
+    lblName->setText(name);
     const QRectF bounds = ItemBounds(item);
     spnX->setValue(bounds.left());
     spnY->setValue(bounds.top());

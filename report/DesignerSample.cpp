@@ -8,7 +8,10 @@ namespace Report {
 
 namespace {
 
-const QString kNewestReceiptSql = QStringLiteral("select * from tb_ReceiptMain order by Id desc limit 1");
+// The newest receipt that is not in the recycle bin.
+const QString kNewestReceiptSql = QStringLiteral("select *\nfrom tb_ReceiptMain\n"
+                                                 "where IsDeleted is null or IsDeleted = ?\n"
+                                                 "order by Id desc\nlimit 1");
 const QString kTranslateSql = QStringLiteral("select * from tb_Translate where id = ?");
 
 } // namespace
@@ -89,7 +92,7 @@ DrawPage SamplePage(const ReportTemplate& report, const ReportData& data, QStrin
 void LoadDesignerSample(DesignerSample& sample) {
     sample.stored = false;
     GetQuery(sample.t, kTranslateSql, {2});
-    if (GetQuery(sample.d, kNewestReceiptSql) && sample.d.RecordCount() > 0) {
+    if (GetQuery(sample.d, kNewestReceiptSql, {0}) && sample.d.RecordCount() > 0) {
         sample.stored = true;
         return;
     }

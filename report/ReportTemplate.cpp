@@ -38,6 +38,17 @@ QString ReportTemplate::NewItemName(const QString& prefix) const {
     }
 }
 
+QString ReportTemplate::NewGroupName() const {
+    QSet<QString> used;
+    for (const ReportItem& item : items)
+        used.insert(item.group);
+    for (int n = 1;; ++n) {
+        const QString name = QStringLiteral("Group") + QString::number(n);
+        if (!used.contains(name))
+            return name;
+    }
+}
+
 QList<Symbology> BarcodeSymbologies() {
     return {
         {QStringLiteral("code128"), QStringLiteral("Code 128"), false},

@@ -14,8 +14,8 @@
 namespace Report {
 
 struct FontSpec {
-    QString family;      // empty: the template's default font
-    double sizePt = 0;   // 0: the template's default size
+    QString family;    // empty: the template's default font
+    double sizePt = 0; // 0: the template's default size
     bool bold = false;
     bool italic = false;
     bool underline = false;
@@ -29,7 +29,8 @@ enum class VAlign { Top, Center, Bottom };
 enum class ValueFormat {
     None,   // as stored
     Number, // formatPattern: decimals and grouping, e.g. "0.00" or "#,##0.00"
-    Date    // formatPattern: a Qt date-time pattern such as "yyyy年M月d日"; the value is read as yyyy-MM-dd[ HH:mm:ss]
+    Date // formatPattern: a Qt date-time pattern such as "yyyy年M月d日"; the value is read as yyyy-MM-dd[
+         // HH:mm:ss]
 };
 
 // Which sides of an item's rectangle are framed, and how.
@@ -48,6 +49,9 @@ struct ReportItem {
                          // so its width or height may be 0 (or negative for a line rising to the right)
     bool locked = false; // the designer does not move or resize it
     bool printable = true;
+    // Items with the same non-empty group belong together (a title and its rules): the designer selects and
+    // moves them as one.
+    QString group;
 
     // Text: literal text mixed with references [d."Column"] and [t."Column"] (report/FieldReference).
     QString text;
@@ -119,7 +123,10 @@ struct DesignerBackground {
 };
 
 struct ReportTemplate {
+    // The file format's version: the major number changes when older programs could misread a file (they
+    // refuse it), the minor number when something was added that they may drop (1.1: item groups).
     static constexpr int CurrentVersion = 1;
+    static constexpr int CurrentMinorVersion = 1;
     QString title; // free text shown in the designer
     PageSetup page;
     FontSpec defaultFont{QStringLiteral("AR PL UMing CN"), 10.5};
@@ -132,6 +139,8 @@ struct ReportTemplate {
 
     // A name not yet used by any item: prefix followed by the smallest free number.
     QString NewItemName(const QString& prefix) const;
+    // A group name not yet used by any item: "Group" followed by the smallest free number.
+    QString NewGroupName() const;
 };
 
 // The symbologies a barcode item offers: our name, the caption for the designer, and whether it is 2-D.

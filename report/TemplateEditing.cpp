@@ -1,7 +1,9 @@
 #include "report/TemplateEditing.h"
 
+#include "report/FieldCaptions.h"
 #include "report/FieldReference.h"
 
+#include <QHash>
 #include <QSet>
 
 #include <algorithm>
@@ -214,15 +216,70 @@ QString NamePrefix(const QString& name) {
     return name.left(end);
 }
 
+namespace {
+
+// A group with a single member is no group.
+void DissolveLoneGroups(QList<ReportItem>& items) {
+    QHash<QString, int> members;
+    for (const ReportItem& item : items) {
+        if (!item.group.isEmpty())
+            ++members[item.group];
+    }
+    for (ReportItem& item : items) {
+        if (!item.group.isEmpty() && members.value(item.group) < 2)
+            item.group.clear();
+    }
+}
+
+} // namespace
+
+QStringList WithGroupMembers(const QList<ReportItem>& items, const QStringList& names) {
+    QStringList result;
+    for (const QString& name : names) {
+        const auto found = std::find_if(items.cbegin(), items.cend(),
+                                        [&](const ReportItem& item) { return item.name == name; });
+        if (found == items.cend())
+            continue;
+        if (!result.contains(name))
+            result.append(name);
+        if (found->group.isEmpty())
+            continue;
+        for (const ReportItem& member : items) {
+            if (member.group == found->group && !result.contains(member.name))
+                result.append(member.name);
+        }
+    }
+    return result;
+}
+
+QString GroupItems(ReportTemplate& report, const QList<int>& indexes) {
+    const QList<int> valid = ValidIndexes(report.items, indexes);
+    if (valid.size() < 2)
+        return {};
+    const QString group = report.NewGroupName();
+    for (int index : valid)
+        report.items[index].group = group;
+    DissolveLoneGroups(report.items);
+    return group;
+}
+
+void UngroupItems(QList<ReportItem>& items, const QList<int>& indexes) {
+    for (int index : ValidIndexes(items, indexes))
+        items[index].group.clear();
+    DissolveLoneGroups(items);
+}
+
 QList<ReportItem> PasteCopies(const ReportTemplate& report, const QList<ReportItem>& copied,
                               const QPointF& offsetMm) {
-    ReportTemplate names; // the names taken so far: the template's and the copies'
+    ReportTemplate names; // the item and group names taken so far: the template's and the copies'
     names.items.reserve(report.items.size() + copied.size());
     for (const ReportItem& item : report.items) {
         ReportItem placeholder;
         placeholder.name = item.name;
+        placeholder.group = item.group;
         names.items.append(placeholder);
     }
+    QHash<QString, QString> newGroups; // the original's group → the copies' group
     QList<ReportItem> copies;
     for (const ReportItem& original : copied) {
         ReportItem copy = original;
@@ -231,11 +288,19 @@ QList<ReportItem> PasteCopies(const ReportTemplate& report, const QList<ReportIt
         if (prefix.isEmpty())
             prefix = KindPrefix(original.kind);
         copy.name = names.NewItemName(prefix);
+        if (!original.group.isEmpty()) {
+            auto group = newGroups.find(original.group);
+            if (group == newGroups.end())
+                group = newGroups.insert(original.group, names.NewGroupName());
+            copy.group = group.value();
+        }
         ReportItem placeholder;
         placeholder.name = copy.name;
+        placeholder.group = copy.group;
         names.items.append(placeholder);
         copies.append(copy);
     }
+    DissolveLoneGroups(copies);
     return copies;
 }
 
@@ -261,26 +326,19 @@ ReportItem NewItem(const ReportTemplate& report, ItemKind kind, const QRectF& re
 }
 
 QList<DigitColumnGroup> DigitColumnGroups() {
-    static const QStringList itemNames = {QStringLiteral("保教费"),     QStringLiteral("伙食费"),
-                                          QStringLiteral("住宿费"),     QStringLiteral("校车接送费"),
-                                          QStringLiteral("园服费"),     QStringLiteral("资料费"),
-                                          QStringLiteral("生活用品费"), QStringLiteral("保险费")};
-    static const QList<QPair<QString, QString>> amounts = {
-        {QStringLiteral("Total"), QStringLiteral("应收")},
-        {QStringLiteral("Discount"), QStringLiteral("减免")},
-        {QStringLiteral("Actual"), QStringLiteral("实收")},
-        {QStringLiteral("Prepay"), QStringLiteral("预付")},
-        {QStringLiteral("Unpay"), QStringLiteral("未收")}};
+    const QStringList amounts = {QStringLiteral("Total"), QStringLiteral("Discount"),
+                                 QStringLiteral("Actual"), QStringLiteral("Prepay"), QStringLiteral("Unpay")};
     QList<DigitColumnGroup> groups;
-    for (const auto& [name, caption] : amounts)
-        groups.append({name, caption + QLatin1Char(' ') + name, 12});
+    for (const QString& name : amounts)
+        groups.append({name, ReceiptColumnCaption(name) + QLatin1Char(' ') + name, 12});
     for (int n = 1; n <= 8; ++n) {
-        const QString prefix = QStringLiteral("Item%1_").arg(n);
-        groups.append({prefix, itemNames[n - 1] + QLatin1Char(' ') + prefix, 8});
+        const QString item = QStringLiteral("Item%1").arg(n);
+        const QString prefix = item + QLatin1Char('_');
+        groups.append({prefix, ReceiptColumnCaption(item) + QLatin1Char(' ') + prefix, 8});
     }
-    for (const auto& [name, caption] : amounts) {
+    for (const QString& name : amounts) {
         const QString prefix = name + QStringLiteral("Big");
-        groups.append({prefix, caption + QStringLiteral("大写 ") + prefix, 8});
+        groups.append({prefix, ReceiptColumnCaption(prefix) + QLatin1Char(' ') + prefix, 8});
     }
     return groups;
 }

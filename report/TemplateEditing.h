@@ -58,8 +58,19 @@ void MakeSameSize(QList<ReportItem>& items, const QList<int>& indexes, bool widt
 QList<int> BringToFront(QList<ReportItem>& items, const QList<int>& indexes);
 QList<int> SendToBack(QList<ReportItem>& items, const QList<int>& indexes);
 
+// Groups: items with the same ReportItem::group belong together and are selected and moved as one.
+// The names followed by the other members of their groups (in drawing order), each name once; the given
+// names keep their order, so the first stays the anchor.
+QStringList WithGroupMembers(const QList<ReportItem>& items, const QStringList& names);
+// Makes the items one new group and returns its name; fewer than two items: nothing changes, empty name.
+// Items taken out of another group leave it; a group left with one member is dissolved.
+QString GroupItems(ReportTemplate& report, const QList<int>& indexes);
+// Takes the items out of their groups; a group left with one member is dissolved.
+void UngroupItems(QList<ReportItem>& items, const QList<int>& indexes);
+
 // Copies of items for pasting into report: each moved by offset and given a new name unique in report and
-// among the copies (the prefix of the original name kept: "Text3" → "Text7"). Locks are kept.
+// among the copies (the prefix of the original name kept: "Text3" → "Text7"). Locks are kept; copied
+// members of a group form a new group of their own.
 QList<ReportItem> PasteCopies(const ReportTemplate& report, const QList<ReportItem>& copied,
                               const QPointF& offsetMm);
 // The name's prefix: the name without its trailing digits ("Text12" → "Text"; "Logo" → "Logo").

@@ -282,6 +282,8 @@ void Reader::ReadItem(ItemKind kind) {
     ReadDouble("width", &width, -kMaxMm, kMaxMm);
     ReadDouble("height", &height, -kMaxMm, kMaxMm);
     item.rectMm = QRectF(x, y, width, height);
+    ReadString("group", &item.group);
+    item.group = item.group.trimmed();
     ReadBool("locked", &item.locked);
     ReadBool("printable", &item.printable);
     ReadColor("color", &item.color);
@@ -487,6 +489,8 @@ void WriteItem(QXmlStreamWriter& xml, const ReportItem& item) {
         if (value != byDefault)
             xml.writeAttribute(QString::fromLatin1(name), Color(value));
     };
+    if (!item.group.isEmpty())
+        xml.writeAttribute(QStringLiteral("group"), item.group);
     boolean("locked", item.locked, plain.locked);
     boolean("printable", item.printable, plain.printable);
     color("color", item.color, plain.color);
@@ -581,7 +585,9 @@ QByteArray WriteTemplate(const ReportTemplate& report) {
     xml.setAutoFormattingIndent(2);
     xml.writeStartDocument();
     xml.writeStartElement(kRoot);
-    xml.writeAttribute(QStringLiteral("version"), QString::number(ReportTemplate::CurrentVersion));
+    xml.writeAttribute(
+        QStringLiteral("version"),
+        QStringLiteral("%1.%2").arg(ReportTemplate::CurrentVersion).arg(ReportTemplate::CurrentMinorVersion));
     if (!report.title.isEmpty())
         xml.writeTextElement(QStringLiteral("title"), Normalized(report.title));
 

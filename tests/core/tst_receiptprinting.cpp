@@ -4,6 +4,7 @@
 #include "support/TestDatabase.h"
 #include "support/TestTemplates.h"
 
+#include <QSet>
 #include <QTest>
 
 class TestReceiptPrinting : public QObject {
@@ -62,6 +63,52 @@ private slots:
         QCOMPARE(rs.Text(0, 0), QString::number(count));
         QCOMPARE(rs.Text(0, 1), QStringLiteral("1"));
         QCOMPARE(rs.Text(0, 2), QStringLiteral("王会计"));
+        QCOMPARE(prompt.Messages().size(), 0);
+    }
+
+    // The pages follow the numbers as given, not the order of the rows' ids, across the statements of a long
+    // list: numbers that look alike (case, blanks, leading zeros, full-width digits, quotes) are different
+    // receipts, and a number given twice is printed once, where it first appears.
+    void pagesFollowTheGivenOrder() {
+        TestDatabase db;
+        QVERIFY2(db.IsValid(), qPrintable(db.Error()));
+        ScriptedPrompt prompt;
+        const QStringList lookAlikes = {"A1", "a1", "A1 ", " A1", "01", "1", "１", "1.0", "O'1", "O''1"};
+        QStringList stored = lookAlikes;
+        for (int i = 1; i <= 1500; ++i)
+            stored << QString::asprintf("B%04d", i);
+        for (const QString& number : stored)
+            QVERIFY(ExecSQL("insert into tb_ReceiptMain (ReceiptNO, StudentName) values (?, ?)",
+                            {number, QStringLiteral("学生") + number}));
+        // A fixed shuffle (a step prime to the count) puts ids far apart next to each other; the look-alikes
+        // land in every chunk of 999.
+        QStringList wanted;
+        for (int i = 0; i < stored.size(); ++i)
+            wanted << stored.at(int((qint64(i) * 7919) % stored.size()));
+        QStringList given = wanted;
+        given.insert(1200, QStringLiteral("A1"));
+        given.insert(5, wanted.at(1300));
+        QSet<qsizetype> chunks;
+        for (const QString& number : lookAlikes)
+            chunks.insert(given.indexOf(number) / 999);
+        QCOMPARE(chunks.size(), 2);
+
+        const QString path = TestTemplates::Install(TestTemplates::Receipt(), QStringLiteral("收据"));
+        const ReceiptPrinting::Prepared prepared = ReceiptPrinting::Prepare(path, given);
+        QVERIFY2(prepared.ok(), qPrintable(prepared.error));
+        QVERIFY(prepared.missing.isEmpty());
+        QStringList expected = wanted;
+        expected.move(1300, 5);
+        QCOMPARE(prepared.numbers, expected);
+        QCOMPARE(prepared.job.pages.size(), expected.size());
+        for (int page = 0; page < expected.size(); ++page) {
+            QStringList texts;
+            for (const Report::DrawStep& step : prepared.job.pages[page].steps)
+                texts << step.text;
+            QVERIFY2(texts.contains(QStringLiteral("No. ") + expected[page]) &&
+                         texts.contains(QStringLiteral("学生") + expected[page]),
+                     qPrintable(QStringLiteral("page %1: %2").arg(page).arg(texts.join(u'|'))));
+        }
         QCOMPARE(prompt.Messages().size(), 0);
     }
 };

@@ -1,6 +1,7 @@
 #include "db/DatabaseSession.h"
 #include "helpers/ADOHelper.h"
 #include "helpers/AppEnvironment.h"
+#include "report/DefaultTemplates.h"
 #include "report/DesignerCanvas.h"
 #include "report/DesignerDocument.h"
 #include "report/DesignerFieldList.h"
@@ -23,12 +24,17 @@
 #include <QDoubleSpinBox>
 #include <QDropEvent>
 #include <QFile>
+#include <QInputMethodEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QSet>
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QTreeWidgetItem>
 #include <QUndoStack>
 
@@ -100,7 +106,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         form.ChooseZoom(4); // 100 %
         QVERIFY(form.tvFields->FieldItem("d", "StudentName"));
-        QCOMPARE(form.tvFields->FieldItem("d", "StudentName")->text(1), QStringLiteral("张三"));
+        QCOMPARE(form.tvFields->FieldItem("d", "StudentName")->text(DesignerFieldList::SampleColumn),
+                 QStringLiteral("张三"));
 
         DesignerCanvas* canvas = form.canvas;
         std::unique_ptr<QMimeData> mime(DesignerFieldList::FieldMime("d", "StudentName", false));
@@ -373,7 +380,7 @@ private slots:
             for (const auto& [dataset, column] : {std::pair{"d", "Total6"}, std::pair{"d", "Total4"},
                                                   std::pair{"d", "Total7"}, std::pair{"t", "Payee"}}) {
                 QTreeWidgetItem* field = form->tvFields->FieldItem(dataset, column);
-                samples << (field ? field->text(1) : QStringLiteral("<none>"));
+                samples << (field ? field->text(DesignerFieldList::SampleColumn) : QStringLiteral("<none>"));
             }
             form->PlaceFieldNearSelection("d", "StudentName", false);
             form->Save();
@@ -391,19 +398,230 @@ private slots:
         QCOMPARE(read.report.items[0].text, QStringLiteral("[d.\"StudentName\"]"));
     }
 
-    void sampleIsTheNewestStoredReceipt() {
+    // The sample is the newest receipt that is not in the recycle bin (IsDeleted null or 0); with every
+    // receipt in the bin, the made-up receipt.
+    void sampleIsTheNewestLiveReceipt() {
         TestDatabase db;
         QVERIFY2(db.IsValid(), qPrintable(db.Error()));
-        for (const char* name : {"李四", "王五"})
-            QVERIFY(ExecSQL("insert into tb_ReceiptMain (ReceiptNO, StudentName, Total) values (?, ?, ?)",
-                            {QStringLiteral("N") + QString::fromUtf8(name), QString::fromUtf8(name), 100}));
+        const struct {
+            const char* name;
+            QVariant deleted;
+        } receipts[] = {{"李四", QVariant()}, {"王五", 0}, {"赵六", 1}};
+        for (const auto& receipt : receipts)
+            QVERIFY(ExecSQL("insert into tb_ReceiptMain (ReceiptNO, StudentName, Total, IsDeleted) "
+                            "values (?, ?, ?, ?)",
+                            {QStringLiteral("N") + QString::fromUtf8(receipt.name),
+                             QString::fromUtf8(receipt.name), 100, receipt.deleted}));
+        TfrmDesigner form;
+        form.LoadSampleFromDatabase();
+        QVERIFY(form.Sample().stored);
+        QCOMPARE(form.Sample().d.RecordCount(), 1);
+        QCOMPARE(form.Sample().d.AsString("StudentName"), QStringLiteral("王五"));
+        QCOMPARE(form.tvFields->FieldItem("d", "StudentName")->text(DesignerFieldList::SampleColumn),
+                 QStringLiteral("王五"));
+        QCOMPARE(form.Sample().t.AsString("Item1"), QStringLiteral("保教费"));
+
+        QVERIFY(ExecSQL("update tb_ReceiptMain set IsDeleted = 1"));
         DesignerSample sample;
         LoadDesignerSample(sample);
-        QVERIFY(sample.stored);
-        QCOMPARE(sample.d.RecordCount(), 1);
-        QCOMPARE(sample.d.AsString("StudentName"), QStringLiteral("王五"));
-        QCOMPARE(sample.t.AsString("Item1"), QStringLiteral("保教费"));
+        QVERIFY(!sample.stored);
+        QCOMPARE(sample.d.AsString("StudentName"), QStringLiteral("张小明"));
         QCOMPARE(m_prompt->Messages().size(), 0);
+    }
+
+    // Each field shows its Chinese caption beside its name, derived ones included; the search box finds a
+    // field by its caption too.
+    void fieldListShowsCaptions() {
+        TfrmDesigner form;
+        DesignerSample sample;
+        MakeExampleReceipt(sample.d, {"Id", "StudentName", "Total", "Item1_7", "TotalBig3", "ChargeBegin"});
+        form.SetSample(std::move(sample.d), Rows({"id", "Payee"}, {"2", "收款人"}), true);
+        const QList<QPair<QString, QString>> expected = {{"StudentName", "姓名"},
+                                                         {"Total", "应收"},
+                                                         {"Item1_7", "保教费·万"},
+                                                         {"TotalBig3", "应收大写·元"},
+                                                         {"ChargeBegin", "收费开始日期"}};
+        for (const auto& [column, caption] : expected) {
+            QTreeWidgetItem* item = form.tvFields->FieldItem("d", column);
+            QVERIFY2(item, qPrintable(column));
+            QCOMPARE(item->text(DesignerFieldList::NameColumn), column);
+            QCOMPARE(item->text(DesignerFieldList::CaptionColumn), caption);
+        }
+        QCOMPARE(form.tvFields->FieldItem("t", "Payee")->text(DesignerFieldList::CaptionColumn),
+                 QStringLiteral("收款人（文字）"));
+
+        // Chinese arrives from the input method as one committed string.
+        form.edtFieldFilter->setFocus();
+        QInputMethodEvent typed;
+        typed.setCommitString(QStringLiteral("应收"));
+        QApplication::sendEvent(form.edtFieldFilter, &typed);
+        QCOMPARE(form.edtFieldFilter->text(), QStringLiteral("应收"));
+        QVERIFY(!form.tvFields->FieldItem("d", "Total")->isHidden());
+        QVERIFY(!form.tvFields->FieldItem("d", "TotalBig3")->isHidden());
+        QVERIFY(form.tvFields->FieldItem("d", "StudentName")->isHidden());
+    }
+
+    // The title of "01 标准收据 A4" and its double rule are one group: a click on the rule selects all
+    // three, a drag of the title moves all three, and one undo puts all three back.
+    void groupMovesAsOne() {
+        TfrmDesigner form;
+        const ReportTemplate report = DefaultTemplates().at(0).report;
+        form.Open(report, QString());
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.ChooseZoom(4);
+        DesignerCanvas* canvas = form.canvas;
+        DesignerDocument* doc = form.Document();
+        QStringList heading;
+        for (const ReportItem& item : report.items) {
+            if (!item.group.isEmpty())
+                heading << item.name;
+        }
+        QCOMPARE(heading.size(), 3);
+        const ReportItem& title = report.items[doc->IndexOf(heading[0])];
+        QCOMPARE(title.text, QStringLiteral("[t.\"Title\"]"));
+        const ReportItem& rule = report.items[doc->IndexOf(heading[2])];
+
+        QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier,
+                          Px(canvas, rule.rectMm.center().x(), rule.rectMm.top()));
+        QCOMPARE(doc->Selection().first(), rule.name);
+        QCOMPARE(QSet<QString>(doc->Selection().cbegin(), doc->Selection().cend()),
+                 QSet<QString>(heading.cbegin(), heading.cend()));
+        QVERIFY(form.actUngroup->isEnabled());
+        QVERIFY(!form.actGroup->isEnabled());
+
+        const int steps = doc->UndoStack()->count();
+        const QPointF grip(title.rectMm.left() + 5, title.rectMm.top() + 3);
+        Drag(canvas, grip, grip + QPointF(12, 30));
+        for (const QString& name : heading) {
+            const ReportItem& before = report.items[doc->IndexOf(name)];
+            QCOMPARE(doc->Template().items[doc->IndexOf(name)].rectMm, before.rectMm.translated(12, 30));
+        }
+        QCOMPARE(doc->UndoStack()->count(), steps + 1);
+        doc->UndoStack()->undo();
+        QCOMPARE(doc->Template(), report);
+
+        // X typed into the property panel places the item shown and takes the rest of the group along.
+        QCOMPARE(form.properties->spnX->value(), rule.rectMm.x());
+        form.properties->spnX->setValue(rule.rectMm.x() + 5);
+        for (const QString& name : heading) {
+            const ReportItem& before = report.items[doc->IndexOf(name)];
+            QCOMPARE(doc->Template().items[doc->IndexOf(name)].rectMm, before.rectMm.translated(5, 0));
+        }
+        doc->UndoStack()->undo();
+
+        // Ctrl+click takes the whole group out of the selection again.
+        QTest::mouseClick(canvas, Qt::LeftButton, Qt::ControlModifier, Px(canvas, grip.x(), grip.y()));
+        QVERIFY(doc->Selection().isEmpty());
+    }
+
+    // "组合" joins the selected items, "取消组合" parts them; both are single undo steps.
+    void groupAndUngroupCommands() {
+        TfrmDesigner form;
+        ReportTemplate report;
+        report.items = {NewItem(report, ItemKind::Text, QRectF(10, 10, 30, 6))};
+        report.items << NewItem(report, ItemKind::Line, QRectF(10, 17, 30, 0));
+        report.items << NewItem(report, ItemKind::Text, QRectF(60, 10, 30, 6));
+        form.Open(report, QString());
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.ChooseZoom(4);
+        DesignerCanvas* canvas = form.canvas;
+        DesignerDocument* doc = form.Document();
+
+        QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, Px(canvas, 20, 12));
+        QVERIFY(!form.actGroup->isEnabled());
+        QTest::mouseClick(canvas, Qt::LeftButton, Qt::ControlModifier, Px(canvas, 20, 17));
+        QCOMPARE(doc->Selection(), (QStringList{"Text1", "Line1"}));
+        QVERIFY(form.actGroup->isEnabled());
+        QTest::keyClick(canvas, Qt::Key_G, Qt::ControlModifier);
+        QVERIFY(!doc->Template().items[0].group.isEmpty());
+        QCOMPARE(doc->Template().items[1].group, doc->Template().items[0].group);
+        QVERIFY(doc->Template().items[2].group.isEmpty());
+
+        QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, Px(canvas, 70, 12));
+        QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, Px(canvas, 25, 17));
+        QCOMPARE(doc->Selection(), (QStringList{"Line1", "Text1"}));
+        QTest::keyClick(canvas, Qt::Key_Right, Qt::ShiftModifier);
+        QCOMPARE(doc->Template().items[0].rectMm, QRectF(11, 10, 30, 6));
+        QCOMPARE(doc->Template().items[1].rectMm, QRectF(11, 17, 30, 0));
+
+        form.actUngroup->trigger();
+        QVERIFY(doc->Template().items[0].group.isEmpty() && doc->Template().items[1].group.isEmpty());
+        QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, Px(canvas, 70, 12));
+        QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, Px(canvas, 25, 17));
+        QCOMPARE(doc->Selection(), QStringList{"Line1"});
+        doc->UndoStack()->undo(); // the ungrouping
+        QCOMPARE(doc->Template().items[1].group, doc->Template().items[0].group);
+        QVERIFY(!doc->Template().items[0].group.isEmpty());
+        doc->UndoStack()->undo(); // the nudge
+        doc->UndoStack()->undo(); // the grouping
+        QCOMPARE(doc->Template(), report);
+    }
+
+    // The toolbar buttons stay where they are when the step to undo or redo changes (the tooltip names it):
+    // a click where "关闭" was before an edit still closes.
+    void toolbarButtonsKeepTheirPlaces() {
+        TfrmDesigner form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.ChooseZoom(4);
+        auto geometries = [&] {
+            QApplication::processEvents(); // the toolbars lay out their buttons again
+            QList<QRect> rects;
+            for (QToolBar* bar : {form.tbFile, form.tbArrange}) {
+                for (QAction* action : bar->actions()) {
+                    if (QWidget* widget = bar->widgetForAction(action))
+                        rects << widget->geometry();
+                }
+            }
+            return rects;
+        };
+        const QList<QRect> before = geometries();
+        QWidget* close = form.tbFile->widgetForAction(form.actClose);
+        const QPoint closeAt = close->geometry().center();
+
+        form.actInsertText->trigger();
+        QTest::mouseClick(form.canvas, Qt::LeftButton, Qt::NoModifier, Px(form.canvas, 10, 10));
+        Drag(form.canvas, {20, 12}, {60.3, 40.6});
+        QVERIFY(form.actUndo->toolTip().contains(QStringLiteral("移动")));
+        QCOMPARE(geometries(), before);
+        form.actUndo->trigger();
+        QVERIFY(form.actRedo->toolTip().contains(QStringLiteral("移动")));
+        QVERIFY(form.actUndo->toolTip().contains(QStringLiteral("插入")));
+        QCOMPARE(geometries(), before);
+
+        m_prompt->AnswerNextChoice(UiPrompt::Answer::Cancel);
+        QTest::mouseClick(form.tbFile->childAt(closeAt), Qt::LeftButton, Qt::NoModifier,
+                          form.tbFile->childAt(closeAt)->mapFrom(form.tbFile, closeAt));
+        QCOMPARE(m_prompt->OnlyMessage(), QStringLiteral("模板已修改，是否保存？"));
+        QVERIFY(form.isVisible());
+    }
+
+    // The message line says what to do while an item waits to be placed, and stops saying it once the item
+    // is placed or placing is cancelled.
+    void hintFollowsPlacing() {
+        TfrmDesigner form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.ChooseZoom(4);
+        form.actInsertRect->trigger();
+        QVERIFY2(form.lblMsg->text().contains(QStringLiteral("单击放置")), qPrintable(form.lblMsg->text()));
+        QTest::mouseClick(form.canvas, Qt::LeftButton, Qt::NoModifier, Px(form.canvas, 10, 10));
+        QCOMPARE(form.Document()->Template().items.size(), 1);
+        QVERIFY2(form.lblMsg->text().contains(QStringLiteral("已放置“Rect1”")),
+                 qPrintable(form.lblMsg->text()));
+        QVERIFY(!form.lblMsg->text().contains(QStringLiteral("单击放置")));
+
+        form.actInsertText->trigger();
+        QVERIFY(form.lblMsg->text().contains(QStringLiteral("单击放置")));
+        QTest::keyClick(form.canvas, Qt::Key_Escape);
+        QVERIFY(form.actSelect->isChecked());
+        QVERIFY2(form.lblMsg->text().contains(QStringLiteral("已取消")), qPrintable(form.lblMsg->text()));
+
+        // A field placed from the list says so as well.
+        form.PlaceFieldNearSelection("d", "StudentName", false);
+        QVERIFY2(form.lblMsg->text().contains(QStringLiteral("已放置")), qPrintable(form.lblMsg->text()));
     }
 
     // Writes the screenshot of the designer (docs/designer.png) when DESIGNER_SCREENSHOT names the file;

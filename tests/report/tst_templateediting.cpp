@@ -1,10 +1,18 @@
+#include "helpers/ADOHelper.h"
+#include "report/DefaultTemplates.h"
 #include "report/DesignerDocument.h"
+#include "report/DesignerSample.h"
+#include "report/FieldCaptions.h"
+#include "report/FieldReference.h"
 #include "report/TemplateEditing.h"
 #include "report/TemplateFile.h"
+#include "support/TestDatabase.h"
 #include "support/TestFolder.h"
 
 #include <QBuffer>
 #include <QImage>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTest>
 #include <QUndoStack>
 
@@ -89,6 +97,7 @@ ReportTemplate FullTemplate() {
     barcode.symbology = QStringLiteral("qr");
     barcode.barcodeData = QStringLiteral("[d.\"ReceiptNo\"]");
     barcode.showBarcodeText = false;
+    text.group = line.group = QStringLiteral("Heading");
     report.items = {text, image, embedded, line, rect, barcode};
     return report;
 }
@@ -207,6 +216,177 @@ private slots:
         QCOMPARE(Names(copies), (QStringList{"Text3", "Logo1"}));
         QCOMPARE(Rects(copies), (QList<QRectF>{QRectF(6, 6, 5, 5), QRectF(8, 8, 5, 5)}));
         QVERIFY(copies[1].locked);
+    }
+
+    // A group is selected as a whole (the item named first stays the anchor) and moves as one; grouping and
+    // ungrouping are single steps, and no group of one is left behind.
+    void groupsActAsOne() {
+        DesignerDocument doc;
+        ReportTemplate report;
+        report.items = ThreeBoxes();
+        doc.Reset(report);
+        doc.SetSelection({"B", "C"});
+        QVERIFY(doc.CanGroup() && !doc.CanUngroup());
+        doc.GroupSelection();
+        const QString group = doc.Template().items[1].group;
+        QVERIFY(!group.isEmpty());
+        QCOMPARE(doc.Template().items[2].group, group);
+        QVERIFY(doc.Template().items[0].group.isEmpty());
+        QVERIFY(!doc.CanGroup() && doc.CanUngroup());
+
+        doc.SetSelection({"C", "nope"});
+        QCOMPARE(doc.Selection(), (QStringList{"C", "B"}));
+        doc.SetSelection({"A", "C"});
+        QCOMPARE(doc.Selection(), (QStringList{"A", "C", "B"}));
+        doc.SetSelection({"C"});
+        doc.Nudge(QPointF(0, 2));
+        QCOMPARE(Rects(doc.Template().items),
+                 (QList<QRectF>{QRectF(10, 10, 20, 5), QRectF(40, 32, 10, 8), QRectF(100, 52, 30, 2)}));
+
+        // Copies of a group make a group of their own.
+        doc.Copy();
+        doc.Paste();
+        QCOMPARE(doc.Template().items.size(), 5);
+        const QString copies = doc.Template().items[3].group;
+        QVERIFY(!copies.isEmpty() && copies != group);
+        QCOMPARE(doc.Template().items[4].group, copies);
+
+        doc.SetSelection({"B"});
+        doc.UngroupSelection();
+        QVERIFY(doc.Template().items[1].group.isEmpty() && doc.Template().items[2].group.isEmpty());
+        doc.SetSelection({"B"});
+        QCOMPARE(doc.Selection(), QStringList{"B"});
+        for (int step = 0; step < 4; ++step)
+            doc.UndoStack()->undo();
+        QCOMPARE(doc.Template(), report);
+
+        // An item grouped anew leaves its old group; the member left alone is no group any more.
+        ReportTemplate regroup;
+        regroup.items = ThreeBoxes();
+        QCOMPARE(GroupItems(regroup, {1, 2}), QStringLiteral("Group1"));
+        QCOMPARE(GroupItems(regroup, {0, 2}), QStringLiteral("Group2"));
+        QCOMPARE(regroup.items[0].group, QStringLiteral("Group2"));
+        QCOMPARE(regroup.items[2].group, QStringLiteral("Group2"));
+        QVERIFY(regroup.items[1].group.isEmpty());
+        QVERIFY(GroupItems(regroup, {1}).isEmpty());
+    }
+
+    // Every field has a Chinese caption: the receipt list's captions, and for the digit and capital
+    // columns the amount's caption with the place.
+    void fieldCaptions_data() {
+        QTest::addColumn<QString>("dataset");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("amount") << "d"
+                                << "Total"
+                                << "应收";
+        QTest::newRow("letter case") << "d"
+                                     << "chargebegin"
+                                     << "收费开始日期";
+        QTest::newRow("item") << "d"
+                              << "Item4"
+                              << "校车接送费";
+        QTest::newRow("item digit") << "d"
+                                    << "Item1_7"
+                                    << "保教费·万";
+        QTest::newRow("item sign box") << "d"
+                                       << "Item8_8"
+                                       << "保险费·十万";
+        QTest::newRow("amount digit") << "d"
+                                      << "Unpay12"
+                                      << "未收·十亿";
+        QTest::newRow("amount cent") << "d"
+                                     << "Discount1"
+                                     << "减免·分";
+        QTest::newRow("capital text") << "d"
+                                      << "ActualBig"
+                                      << "实收大写";
+        QTest::newRow("capital digit") << "d"
+                                       << "TotalBig3"
+                                       << "应收大写·元";
+        QTest::newRow("recycle bin") << "d"
+                                     << "DeleteTime"
+                                     << "删除时间";
+        QTest::newRow("no such place") << "d"
+                                       << "Total13"
+                                       << "";
+        QTest::newRow("no such item") << "d"
+                                      << "Item9_1"
+                                      << "";
+        QTest::newRow("interface text") << "t"
+                                        << "Payee"
+                                        << "收款人（文字）";
+        QTest::newRow("item name") << "t"
+                                   << "Item2"
+                                   << "伙食费（文字）";
+        QTest::newRow("picture") << "t"
+                                 << "QRCode"
+                                 << "二维码图片";
+        QTest::newRow("other dataset") << "x"
+                                       << "Total"
+                                       << "";
+    }
+    void fieldCaptions() {
+        QFETCH(QString, dataset);
+        QFETCH(QString, column);
+        QFETCH(QString, caption);
+        QCOMPARE(FieldCaption(dataset, column), caption);
+    }
+
+    // No column of the receipt table or of the interface texts goes without a caption.
+    void everyStoredColumnHasACaption() {
+        TestDatabase db;
+        QVERIFY2(db.IsValid(), qPrintable(db.Error()));
+        for (const char* table : {"tb_ReceiptMain", "tb_Translate"}) {
+            ResultSet rows;
+            QVERIFY(
+                GetQuery(rows, QStringLiteral("select * from %1 limit 1").arg(QString::fromLatin1(table))));
+            const QString dataset = QLatin1String(table) == QLatin1String("tb_Translate") ? "t" : "d";
+            for (const QString& column : rows.FieldNames())
+                QVERIFY2(!FieldCaption(dataset, column).isEmpty(), qPrintable(column));
+        }
+    }
+
+    // What a parent reads on each default template adds up: every item, the receivable, the reduction, the
+    // actual, prepaid and unpaid amounts are shown in some form (number, capital text or digit boxes), and
+    // who signed; every reference names a real column.
+    void defaultTemplatesShowWhatAddsUp() {
+        TestDatabase db;
+        QVERIFY2(db.IsValid(), qPrintable(db.Error()));
+        DesignerSample sample;
+        LoadDesignerSample(sample); // no receipt stored: the made-up one, with every column of the table
+        QVERIFY(!sample.stored);
+        QStringList needed = {"Total", "Discount", "Actual",     "Prepay",
+                              "Unpay", "Payee",    "Accountant", "Creator"};
+        for (int n = 1; n <= 8; ++n)
+            needed << QStringLiteral("Item%1").arg(n);
+        static const QRegularExpression derived(
+            QStringLiteral("^(Item\\d|Total|Discount|Actual|Prepay|Unpay)(_\\d+|Big\\d*|\\d+)?$"));
+        for (const NamedTemplate& entry : DefaultTemplates()) {
+            QStringList unknown;
+            const DrawPage page = SamplePage(entry.report, sample.Data(), &unknown);
+            QVERIFY2(unknown.isEmpty(), qPrintable(entry.name + ": " + unknown.join(", ")));
+            QSet<QString> shown;
+            for (const ReportItem& item : entry.report.items) {
+                for (const TextPart& part : ParseText(item.text)) {
+                    if (part.dataset == QLatin1String("d")) {
+                        const QRegularExpressionMatch m = derived.match(part.column);
+                        shown.insert(m.hasMatch() ? m.captured(1) : part.column);
+                    }
+                }
+            }
+            for (const QString& column : needed)
+                QVERIFY2(shown.contains(column), qPrintable(entry.name + ": " + column));
+            QVERIFY(!page.steps.isEmpty());
+        }
+
+        // The overlay form names the amounts it adds below the actual amount, and the accountant.
+        QStringList texts;
+        for (const DrawStep& step : SamplePage(DefaultTemplates().at(1).report, sample.Data()).steps)
+            texts << step.text;
+        for (const char* text : {"应收：￥2,700.00", "减免：￥100.00", "预付：￥2,600.00", "未收：￥0.00",
+                                 "会计：李会计", "贰仟陆佰元整"})
+            QVERIFY2(texts.contains(QString::fromUtf8(text)), text);
     }
 
     void digitBoxes() {

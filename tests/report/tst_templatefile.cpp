@@ -66,6 +66,7 @@ ReportTemplate EveryProperty() {
     date.formatPattern = QStringLiteral("yyyy年M月d日");
     date.frame = FrameSpec{false, true, false, true, 0.2, Qt::black};
     date.font = FontSpec{{}, 0, false, true, false};
+    date.group = QStringLiteral("标题 1");
     t.items << date;
 
     ReportItem image;
@@ -84,6 +85,7 @@ ReportTemplate EveryProperty() {
     line.lineWidthMm = 0.15;
     line.lineColor = QColor(0, 0, 255);
     line.lineStyle = Qt::DashDotLine;
+    line.group = date.group;
     t.items << line;
 
     ReportItem rectangle;
@@ -168,6 +170,23 @@ private slots:
         QVERIFY(xml.contains("<imageField>[t.\"Logo\"]</imageField>"));
         QVERIFY(xml.contains("width=\"241\" height=\"93.125\""));
         QVERIFY(xml.contains("color=\"#80ff0000\""));
+    }
+
+    // Groups came with version 1.1: a file is written as 1.1 with a group attribute on each member; a 1.0
+    // file, without groups, reads as before.
+    void groupsSinceVersionOneOne() {
+        const QByteArray xml = WriteTemplate(EveryProperty());
+        QVERIFY(xml.contains("<receiptTemplate version=\"1.1\">"));
+        QCOMPARE(xml.count("group=\"标题 1\""), 2);
+
+        const TemplateReadResult old = ReadTemplate(Document(R"(<receiptTemplate version="1">
+  <text name="Title" x="45" y="11" width="120" height="11"><content>[t."Title"]</content></text>
+  <line name="Rule" x="70" y="22.6" width="70" height="0"/>
+</receiptTemplate>)"));
+        QVERIFY2(old.ok, qPrintable(old.error));
+        QVERIFY2(old.warnings.isEmpty(), qPrintable(old.warnings.join('\n')));
+        QCOMPARE(old.report.items.size(), 2);
+        QVERIFY(old.report.items[0].group.isEmpty() && old.report.items[1].group.isEmpty());
     }
 
     // An element of a newer version is kept as it stands and written back; one inside an item is reported.
