@@ -5,7 +5,6 @@
 #include "helpers/AppEnvironment.h"
 #include "helpers/BaseHelper.h"
 #include "helpers/DateFormats.h"
-#include "helpers/MyHelper.h"
 #include "helpers/SettingKeys.h"
 #include "receipts/ReceiptAmounts.h"
 #include "receipts/ReceiptMain.h"
@@ -25,7 +24,6 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -40,8 +38,6 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-#include <cmath>
 
 namespace {
 
@@ -486,8 +482,11 @@ void TfrmEdit::FormShow() {
     // looks at another tab and comes back.
     if (m_modifying)
         return;
+    m_prepared = true;
     BindLists();
     GradeChange();
+    // The remembered choices come back; putting them on the sheet writes none of them.
+    m_loading = true;
     SetCheckComboBox(cbbPaytype, ReadSetting(Setting::Paytype));
     const QDate today = AppEnvironment::Now().date();
     dtpInDate->setDate(today);
@@ -498,6 +497,7 @@ void TfrmEdit::FormShow() {
     cbbTerm->setEditText(ReadSetting(Setting::Term));
     cbbPayee->setEditText(ReadSetting(Setting::Payee));
     cbbAccountant->setEditText(ReadSetting(Setting::Accountant));
+    m_loading = false;
     const bool charged = ReadSetting(Setting::EnabledChargeDate);
     chkEnabledChargeDateBegin->setChecked(charged);
     chkEnabledChargeDateEnd->setChecked(charged);
@@ -933,6 +933,10 @@ void TfrmEdit::btnCancelClick() {
 }
 
 void TfrmEdit::BeginEdit() {
+    // The program starts on the history list: a receipt may be changed before the editor was ever shown.
+    // The sheet is then made ready first as its tab would make it (lists, remembered ticks, the clock).
+    if (!m_prepared)
+        FormShow();
     m_modifying = true;
     if (hooks.modeChanged)
         hooks.modeChanged(true);

@@ -162,6 +162,7 @@ private:
 
     bool FSaveSuccess = false;
     bool m_modifying = false;
-    bool m_loading = false; // a receipt is being put on the sheet: nothing is remembered meanwhile
+    bool m_prepared = false; // the show steps have run at least once
+    bool m_loading = false;  // a receipt is being put on the sheet: nothing is remembered meanwhile
     QHash<const QLineEdit*, QLabel*> m_amountCaptions; // the caption of each of the five amount boxes
 };

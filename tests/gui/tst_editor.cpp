@@ -637,6 +637,35 @@ private slots:
         QCOMPARE(e->lblReceiptNo->text(), QStringLiteral("SF2612140002"));
     }
 
+    // The program starts on the history list: a receipt changed before the editor's tab was ever opened keeps
+    // its charged period and payment methods.
+    void aReceiptChangedBeforeTheEditorWasShown() {
+        TfrmEdit& e = *m_editor;
+        e.cbbStudentName->SetText(QStringLiteral("李新"));
+        e.cbbPaytype->SetChecked(1, true);
+        e.btnSave->click();
+        QCOMPARE(StoredOf("ChargeBegin || '|' || Paytype"), QStringLiteral("2026-12-14|微信"));
+        m_editor.reset();
+        m_prompt->Clear();
+
+        TfrmMain main;
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        QCOMPARE(main.PageControl1->currentIndex(), 0);
+        TfrmEdit* fresh = main.Editor();
+        CurrentReceipt().ReceiptNo = QStringLiteral("2612140001");
+        fresh->BeginEdit();
+        fresh->ShowReceipt();
+        QCOMPARE(fresh->lblReceiptNo->text(), QStringLiteral("2612140001"));
+        QVERIFY(fresh->chkEnabledChargeDateBegin->isChecked());
+        QCOMPARE(fresh->cbbPaytype->CheckedText(), QStringLiteral("微信"));
+        Type(fresh->edtItem[1], "460");
+        QTest::mouseClick(fresh->btnEdit, Qt::LeftButton);
+        QCOMPARE(m_prompt->OnlyMessage(), QStringLiteral("修改成功"));
+        QCOMPARE(StoredOf("ChargeBegin || '|' || Paytype || '|' || Item2"),
+                 QStringLiteral("2026-12-14|微信|460.0"));
+    }
+
     void captionsAndCreatorCallOut() {
         TfrmEdit& e = *m_editor;
         QStringList asked;
