@@ -5,43 +5,46 @@
 #include "helpers/AppEnvironment.h"
 #include "helpers/BaseHelper.h"
 #include "helpers/DateFormats.h"
-#include "helpers/MyHelper.h"
 #include "helpers/SettingKeys.h"
+#include "receipts/ReceiptAmounts.h"
 #include "receipts/ReceiptMain.h"
 #include "receipts/ReceiptNumbering.h"
 #include "receipts/ReceiptRecord.h"
 #include "receipts/ReceiptStore.h"
 #include "reference/StudentRecords.h"
+#include "widgets/AmountKeyFilter.h"
 #include "widgets/CheckComboBox.h"
 #include "widgets/LookupComboBox.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
 #include <QContextMenuEvent>
 #include <QDateEdit>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
+#include <QShortcut>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTabWidget>
 #include <QTimeEdit>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <cmath>
-
 namespace {
 
 const char* const kItemNames[8] = {"保教费", "伙食费", "住宿费",     "校车接送费",
                                    "园服费", "资料费", "生活用品费", "保险费"};
-// The place heads of the digit boxes; the first "十" stands for 十万.
-const char* const kPlaces[8] = {"十", "万", "千", "百", "十", "元", "角", "分"};
+// The place heads of the digit boxes.
+const char* const kPlaces[8] = {"十万", "万", "千", "百", "十", "元", "角", "分"};
 const QString kEditHint = QStringLiteral("双击修改");
 const QString kComputedHint = QStringLiteral("自动计算，不能修改");
 
@@ -49,10 +52,6 @@ const QString kComputedHint = QStringLiteral("自动计算，不能修改");
 void SetTextIfChanged(QLineEdit* box, const QString& text) {
     if (box->text() != text)
         box->setText(text);
-}
-
-double NumberOf(const QString& text) {
-    return text.trimmed().toDouble();
 }
 
 QLabel* Caption(const QString& text, QWidget* parent) {
@@ -66,6 +65,26 @@ QLabel* EditableText(const QString& objectName, const QString& text, QWidget* pa
     label->setObjectName(objectName);
     label->setToolTip(kEditHint);
     return label;
+}
+
+// An editable drop-down of names, wide enough to show `sample` whole (unless it is empty). Enter and leaving
+// the box keep the text as typed: it is not added to the list, and not swapped for an entry that differs
+// only in letter case ("wang" stays "wang" beside an entry "WANG").
+void PrepareNameBox(QComboBox* box, const QString& sample) {
+    box->setEditable(true);
+    box->setInsertPolicy(QComboBox::NoInsert);
+    if (box->completer())
+        box->completer()->setCaseSensitivity(Qt::CaseSensitive);
+    if (sample.isEmpty())
+        return;
+    QStyleOptionComboBox option;
+    option.initFrom(box);
+    option.editable = true;
+    const QFontMetrics metrics = box->fontMetrics();
+    // Room for the text and the line edit's own margins on either side.
+    const QSize contents(metrics.horizontalAdvance(sample) + metrics.averageCharWidth() * 2,
+                         metrics.height());
+    box->setMinimumWidth(box->style()->sizeFromContents(QStyle::CT_ComboBox, &option, contents, box).width());
 }
 
 void MarkBox(QLineEdit* box, bool valid) {
@@ -174,7 +193,7 @@ void TfrmEdit::BuildScreen() {
     cbbStudentName->setObjectName(QStringLiteral("cbbStudentName"));
     cbbTerm = new QComboBox(info);
     cbbTerm->setObjectName(QStringLiteral("cbbTerm"));
-    cbbTerm->setEditable(true);
+    PrepareNameBox(cbbTerm, QString());
     cbbTerm->setEditText(QStringLiteral("春季"));
     dtpInDate = new QDateEdit(info);
     dtpInDate->setObjectName(QStringLiteral("dtpInDate"));
@@ -238,7 +257,7 @@ void TfrmEdit::BuildScreen() {
     edtAddress->setObjectName(QStringLiteral("edtAddress"));
     cbbSex = new QComboBox(contact);
     cbbSex->setObjectName(QStringLiteral("cbbSex"));
-    cbbSex->setEditable(true);
+    PrepareNameBox(cbbSex, QStringLiteral("不详"));
     cbbSex->addItems({QStringLiteral("男"), QStringLiteral("女")});
     contactGrid->addWidget(Caption(QStringLiteral("父亲电话"), contact), 0, 0);
     contactGrid->addWidget(edtFatherPhone, 0, 1);
@@ -284,6 +303,7 @@ void TfrmEdit::BuildScreen() {
         edtItem[n]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         edtItem[n]->setMinimumWidth(180);
         edtItem[n]->installEventFilter(this);
+        AmountKeyFilter::Install(edtItem[n]);
         btnClearItem[n] = new QToolButton(items);
         btnClearItem[n]->setObjectName(QStringLiteral("btnClearItem%1").arg(n + 1));
         btnClearItem[n]->setText(QStringLiteral("×"));
@@ -312,11 +332,15 @@ void TfrmEdit::BuildScreen() {
         box->setObjectName(objectName);
         box->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         box->setReadOnly(computed);
-        if (computed)
+        if (computed) {
             box->setToolTip(kComputedHint);
-        else
+        } else {
             box->installEventFilter(this);
-        totals->addWidget(new QLabel(caption, sheet));
+            AmountKeyFilter::Install(box);
+        }
+        auto* label = new QLabel(caption, sheet);
+        m_amountCaptions.insert(box, label);
+        totals->addWidget(label);
         totals->addWidget(box, 1);
         return box;
     };
@@ -326,9 +350,24 @@ void TfrmEdit::BuildScreen() {
     edtPrepay = amountBox(QStringLiteral("edtPrepay"), QStringLiteral("- 预付"), false);
     edtUnpay = amountBox(QStringLiteral("edtUnpay"), QStringLiteral("= 未收"), true);
     page->addLayout(totals);
-    connect(edtTotal, &QLineEdit::textChanged, this, &TfrmEdit::ComputeTotalMoney);
+    // The actual amount in capital numerals, as the receipt will print it.
+    auto* capitals = new QHBoxLayout;
+    auto* capitalsCaption = new QLabel(QStringLiteral("实收金额（大写）："), sheet);
+    lblActualBig = new QLabel(sheet);
+    lblActualBig->setObjectName(QStringLiteral("lblActualBig"));
+    lblActualBig->setToolTip(QStringLiteral("实收金额的大写，与打印出的收据一致；打印前请核对"));
+    lblActualBig->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QFont capitalsFont = lblActualBig->font();
+    capitalsFont.setBold(true);
+    lblActualBig->setFont(capitalsFont);
+    capitals->addStretch();
+    capitals->addWidget(capitalsCaption);
+    capitals->addWidget(lblActualBig);
+    page->addLayout(capitals);
     connect(edtDiscount, &QLineEdit::textChanged, this, &TfrmEdit::ComputeTotalMoney);
     connect(edtPrepay, &QLineEdit::textChanged, this, &TfrmEdit::PrepayChange);
+    connect(edtActual, &QLineEdit::textChanged, this,
+            [this](const QString& text) { lblActualBig->setText(ReceiptAmounts::CapitalText(text)); });
 
     lblRemark = EditableText(QStringLiteral("lblRemark"),
                              QStringLiteral("本收据是接受教学服务凭证，专人专用，请妥善保管。"), sheet);
@@ -343,11 +382,11 @@ void TfrmEdit::BuildScreen() {
     lblPayee = EditableText(QStringLiteral("lblPayee"), QStringLiteral("收款人"), sheet);
     cbbPayee = new QComboBox(sheet);
     cbbPayee->setObjectName(QStringLiteral("cbbPayee"));
-    cbbPayee->setEditable(true);
+    PrepareNameBox(cbbPayee, QStringLiteral("超级管理员"));
     lblAccountant = EditableText(QStringLiteral("lblAccountant"), QStringLiteral("会计"), sheet);
     cbbAccountant = new QComboBox(sheet);
     cbbAccountant->setObjectName(QStringLiteral("cbbAccountant"));
-    cbbAccountant->setEditable(true);
+    PrepareNameBox(cbbAccountant, QStringLiteral("超级管理员"));
     lblCreator = EditableText(QStringLiteral("lblCreator"), QStringLiteral("制单人"), sheet);
     lblCreatorName = new QLabel(QStringLiteral("超级管理员"), sheet);
     lblCreatorName->setObjectName(QStringLiteral("lblCreatorName"));
@@ -388,8 +427,10 @@ void TfrmEdit::BuildScreen() {
     connect(cbbSex, &QComboBox::currentTextChanged, this, [this] { RememberBox(cbbSex); });
     connect(cbbAccountant, &QComboBox::currentTextChanged, this, [this] { RememberBox(cbbAccountant); });
     connect(cbbPayee, &QComboBox::currentTextChanged, this, [this] { RememberBox(cbbPayee); });
-    connect(cbbPaytype, &CheckComboBox::checkedChanged, this,
-            [this] { WriteSetting(Setting::Paytype, cbbPaytype->CheckedText()); });
+    connect(cbbPaytype, &CheckComboBox::checkedChanged, this, [this] {
+        if (!m_loading)
+            WriteSetting(Setting::Paytype, cbbPaytype->CheckedText());
+    });
     connect(cbbGrade, &QComboBox::activated, this, [this] { GradeChange(); });
     connect(cbbStudentName, &LookupComboBox::aboutToShowPopup, this, &TfrmEdit::BindStudentList);
     connect(cbbStudentName, &LookupComboBox::textChanged, this, &TfrmEdit::StudentChange);
@@ -415,6 +456,16 @@ void TfrmEdit::BuildScreen() {
                         edtDiscount, edtPrepay,      cbbPaytype, cbbPayee,   cbbAccountant, btnSave_Print};
     for (std::size_t i = 0; i + 1 < std::size(order); ++i)
         setTabOrder(order[i], order[i + 1]);
+
+    // Ctrl+S stores the sheet while the editor is in view: "仅保存" for a new receipt, "修改" for a stored
+    // one being changed.
+    auto* save = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), this);
+    connect(save, &QShortcut::activated, this, [this] {
+        if (btnSave->isEnabled())
+            btnSave->click();
+        else if (btnEdit->isEnabled())
+            btnEdit->click();
+    });
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -427,14 +478,15 @@ void TfrmEdit::showEvent(QShowEvent* event) {
 }
 
 void TfrmEdit::FormShow() {
-    BindStudentList();
-    BindComboBox(QStringLiteral("tb_Status"), cbbStatus);
-    BindComboBox(QStringLiteral("tb_Term"), cbbTerm);
-    BindComboBox(QStringLiteral("tb_Grade"), cbbGrade);
+    // A stored receipt that is being changed stays on the sheet as it is, number and all, when the clerk
+    // looks at another tab and comes back.
+    if (m_modifying)
+        return;
+    m_prepared = true;
+    BindLists();
     GradeChange();
-    BindComboBox(QStringLiteral("tb_Accountant"), cbbAccountant);
-    BindComboBox(cbbPaytype, QStringLiteral("tb_Paytype"), QStringLiteral("Name"));
-    BindComboBox(QStringLiteral("tb_Payee"), cbbPayee);
+    // The remembered choices come back; putting them on the sheet writes none of them.
+    m_loading = true;
     SetCheckComboBox(cbbPaytype, ReadSetting(Setting::Paytype));
     const QDate today = AppEnvironment::Now().date();
     dtpInDate->setDate(today);
@@ -445,6 +497,7 @@ void TfrmEdit::FormShow() {
     cbbTerm->setEditText(ReadSetting(Setting::Term));
     cbbPayee->setEditText(ReadSetting(Setting::Payee));
     cbbAccountant->setEditText(ReadSetting(Setting::Accountant));
+    m_loading = false;
     const bool charged = ReadSetting(Setting::EnabledChargeDate);
     chkEnabledChargeDateBegin->setChecked(charged);
     chkEnabledChargeDateEnd->setChecked(charged);
@@ -461,11 +514,25 @@ void TfrmEdit::FormShow() {
     }
 }
 
+void TfrmEdit::BindLists() {
+    BindStudentList();
+    BindComboBox(QStringLiteral("tb_Status"), cbbStatus);
+    BindComboBox(QStringLiteral("tb_Term"), cbbTerm);
+    BindComboBox(QStringLiteral("tb_Grade"), cbbGrade);
+    BindComboBox(QStringLiteral("tb_Accountant"), cbbAccountant);
+    BindComboBox(cbbPaytype, QStringLiteral("tb_Paytype"), QStringLiteral("Name"));
+    BindComboBox(QStringLiteral("tb_Payee"), cbbPayee);
+}
+
 void TfrmEdit::SetReceiptNoText(const QString& number) {
     lblReceiptNo->setText(number);
 }
 
 void TfrmEdit::ShowNextReceiptNo() {
+    // The number of a receipt being changed is that receipt's; a new receipt gets the new number when the
+    // change ends.
+    if (m_modifying)
+        return;
     SetReceiptNoText(NextReceiptNo());
 }
 
@@ -526,45 +593,103 @@ void TfrmEdit::StudentChange() {
 }
 
 void TfrmEdit::ItemChange(int index) {
-    const QString text = edtItem[index]->text().trimmed();
-    if (text.isEmpty()) {
-        MarkBox(edtItem[index], true);
-        for (QLabel* digit : lblDigit[index])
-            digit->clear();
-        ComputeTotalMoney();
-        return;
-    }
-    if (!IsNumber(text)) {
-        MarkBox(edtItem[index], false);
-        return;
-    }
-    MarkBox(edtItem[index], true);
-    // The same digits the stored digit columns get: the nine-decimal text, 十万 at 15 down to 分 at 8.
-    const QString amount = CanonicalAmountText(text);
+    // A box that holds no amount shows no digits and is left out of the total, so that nothing on the sheet
+    // disagrees; it turns red and the receipt is not stored until it is put right.
+    MarkAmountBox(edtItem[index], ReceiptAmounts::BoxKind::Item, ItemCaption(index));
+    const std::array<QString, 8> digits = ReceiptAmounts::ItemDigits(edtItem[index]->text());
     for (int p = 0; p < 8; ++p)
-        lblDigit[index][p]->setText(MoneyDigitAt(amount, 15 - p));
+        lblDigit[index][p]->setText(digits[p]);
     ComputeTotalMoney();
 }
 
 void TfrmEdit::ComputeTotalMoney() {
-    double sum = 0;
-    for (QLineEdit* item : edtItem) {
-        if (IsNumber(item->text()))
-            sum += NumberOf(item->text());
-    }
-    SetTextIfChanged(edtTotal, GeneralNumberText(sum));
-    if (IsNumber(edtDiscount->text()))
-        SetTextIfChanged(edtActual, GeneralNumberText(sum - NumberOf(edtDiscount->text())));
-    SetTextIfChanged(edtPrepay, edtActual->text());
-    if (IsNumber(edtActual->text()) && IsNumber(edtPrepay->text()))
-        SetTextIfChanged(edtUnpay,
-                         GeneralNumberText(NumberOf(edtActual->text()) - NumberOf(edtPrepay->text())));
+    std::array<QString, ReceiptAmounts::kItemCount> items;
+    for (int n = 0; n < ReceiptAmounts::kItemCount; ++n)
+        items[n] = edtItem[n]->text();
+    const ReceiptAmounts::Totals totals = ReceiptAmounts::ComputeTotals(items, edtDiscount->text());
+    SetTextIfChanged(edtTotal, totals.total);
+    SetTextIfChanged(edtActual, totals.actual);
+    SetTextIfChanged(edtPrepay, totals.prepay);
+    SetTextIfChanged(edtUnpay, totals.unpay);
+    MarkAmountBox(edtTotal, ReceiptAmounts::BoxKind::Amount, AmountCaption(edtTotal));
+    MarkAmountBox(edtDiscount, ReceiptAmounts::BoxKind::Amount, AmountCaption(edtDiscount));
+    MarkAmountBox(edtActual, ReceiptAmounts::BoxKind::Amount, AmountCaption(edtActual));
+    MarkAmountBox(edtPrepay, ReceiptAmounts::BoxKind::Amount, AmountCaption(edtPrepay));
+    MarkAmountBox(edtUnpay, ReceiptAmounts::BoxKind::Amount, AmountCaption(edtUnpay));
 }
 
 void TfrmEdit::PrepayChange() {
-    if (IsNumber(edtActual->text()) && IsNumber(edtPrepay->text()))
-        SetTextIfChanged(edtUnpay,
-                         GeneralNumberText(NumberOf(edtActual->text()) - NumberOf(edtPrepay->text())));
+    SetTextIfChanged(edtUnpay, ReceiptAmounts::ComputeUnpaid(edtActual->text(), edtPrepay->text()));
+    MarkAmountBox(edtPrepay, ReceiptAmounts::BoxKind::Amount, AmountCaption(edtPrepay));
+    MarkAmountBox(edtUnpay, ReceiptAmounts::BoxKind::Amount, AmountCaption(edtUnpay));
+}
+
+void TfrmEdit::MarkAmountBox(QLineEdit* box, ReceiptAmounts::BoxKind kind, const QString& caption) {
+    const ReceiptAmounts::Problem problem = ReceiptAmounts::CheckAmount(box->text(), kind);
+    MarkBox(box, problem == ReceiptAmounts::Problem::None);
+    // The red box says what is wrong with it; a computed box keeps its own hint.
+    const QString message = ReceiptAmounts::ProblemMessage(problem, caption, box->text(), kind);
+    if (box->isReadOnly())
+        box->setToolTip(message.isEmpty() ? kComputedHint : message);
+    else
+        box->setToolTip(message);
+}
+
+QString TfrmEdit::ItemCaption(int index) const {
+    return pnlItem[index]->text().trimmed();
+}
+
+QString TfrmEdit::AmountCaption(const QLineEdit* box) const {
+    // "- 减免", "= 实收": the caption without its sign.
+    const QLabel* label = m_amountCaptions.value(box);
+    QString caption = label ? label->text() : QString();
+    caption.remove(QRegularExpression(QStringLiteral("^[-=+]\\s*")));
+    return caption.trimmed();
+}
+
+ReceiptAmounts::Sheet TfrmEdit::AmountSheet() const {
+    ReceiptAmounts::Sheet sheet;
+    for (int n = 0; n < ReceiptAmounts::kItemCount; ++n)
+        sheet.items[n] = {ItemCaption(n), edtItem[n]->text()};
+    sheet.total = {AmountCaption(edtTotal), edtTotal->text()};
+    sheet.discount = {AmountCaption(edtDiscount), edtDiscount->text()};
+    sheet.actual = {AmountCaption(edtActual), edtActual->text()};
+    sheet.prepay = {AmountCaption(edtPrepay), edtPrepay->text()};
+    sheet.unpay = {AmountCaption(edtUnpay), edtUnpay->text()};
+    sheet.studentName = {lblStudentName->text(), cbbStudentName->Text()};
+    return sheet;
+}
+
+void TfrmEdit::ShowRefusal(const ReceiptAmounts::Refusal& refusal) {
+    using ReceiptAmounts::Field;
+    ShowTip(refusal.message);
+    QWidget* box = nullptr;
+    switch (refusal.field) {
+    case Field::Item:
+        box = edtItem[refusal.item];
+        break;
+    case Field::Total:
+        box = edtTotal;
+        break;
+    case Field::Discount:
+        box = edtDiscount;
+        break;
+    case Field::Actual:
+        box = edtActual;
+        break;
+    case Field::Prepay:
+        box = edtPrepay;
+        break;
+    case Field::Unpay:
+        box = edtUnpay;
+        break;
+    case Field::StudentName:
+        tabInfo->setCurrentIndex(0);
+        box = cbbStudentName->LineEdit();
+        break;
+    }
+    if (box)
+        box->setFocus();
 }
 
 void TfrmEdit::ClearItem(int index) {
@@ -627,24 +752,8 @@ void TfrmEdit::ClockTick() {
 // Keys, clicks, double clicks
 
 bool TfrmEdit::eventFilter(QObject* watched, QEvent* event) {
+    // The amount boxes take only amount keys (AmountKeyFilter); here they only select their text on a click.
     auto* box = qobject_cast<QLineEdit*>(watched);
-    const bool isItem = box && std::find(edtItem.begin(), edtItem.end(), box) != edtItem.end();
-    if (box && event->type() == QEvent::KeyPress && isItem) {
-        // Amount keys: digits, one ".", one "-", backspace; editing and moving keys pass.
-        const auto* key = static_cast<QKeyEvent*>(event);
-        const QString text = key->text();
-        if (text.isEmpty() || key->modifiers() & (Qt::ControlModifier | Qt::AltModifier) ||
-            key->key() == Qt::Key_Backspace || !text[0].isPrint())
-            return false;
-        const QChar c = text[0];
-        if (c.isDigit() && c.unicode() < 128)
-            return false;
-        if (c == QLatin1Char('.') && !box->text().contains(QLatin1Char('.')))
-            return false;
-        if (c == QLatin1Char('-') && !box->text().contains(QLatin1Char('-')))
-            return false;
-        return true;
-    }
     if (box && event->type() == QEvent::MouseButtonRelease) {
         // A click selects the whole amount, ready to be typed over.
         if (!box->hasSelectedText())
@@ -730,8 +839,10 @@ bool TfrmEdit::ReadReceiptMain() {
                                                             {ReceiptAmount::Prepay, edtPrepay},
                                                             {ReceiptAmount::Unpay, edtUnpay}};
     for (const auto& [amount, box] : amounts) {
+        // No reduction and nothing prepaid are amounts of 0.
+        const QString text = box->text().trimmed().isEmpty() ? QStringLiteral("0") : box->text();
         QString error;
-        if (!DeriveAmount(r, amount, box->text(), &error)) {
+        if (!DeriveAmount(r, amount, text, &error)) {
             ShowError(error);
             box->setFocus();
             return false;
@@ -747,21 +858,13 @@ bool TfrmEdit::ReadReceiptMain() {
 
 void TfrmEdit::SaveAction(bool showDone) {
     FSaveSuccess = false;
+    if (const auto refusal = ReceiptAmounts::CheckBeforeSave(AmountSheet())) {
+        ShowRefusal(*refusal);
+        return;
+    }
     if (!ReadReceiptMain())
         return;
     TReceiptMain& r = CurrentReceipt();
-    if (CurrentStudent().StudentName.isEmpty()) {
-        tabInfo->setCurrentIndex(0);
-        QString caption = lblStudentName->text();
-        caption.remove(caption.indexOf(QLatin1Char(':')), caption.contains(QLatin1Char(':')) ? 1 : 0);
-        ShowTip(QStringLiteral("请输入") + caption);
-        cbbStudentName->LineEdit()->setFocus();
-        return;
-    }
-    if (NumberOf(r.Total) == 0) {
-        ShowTip(QStringLiteral("合计不能为零"));
-        return;
-    }
     // The number on screen may be taken already (another receipt, or an old one after a cancelled change).
     if (ReceiptNoExists(r.ReceiptNo)) {
         r.ReceiptNo = NextReceiptNo();
@@ -783,6 +886,8 @@ void TfrmEdit::SaveAction(bool showDone) {
     if (!StudentExists())
         AddStudent();
     CleanStudent();
+    // What this pupil paid in advance is not the next pupil's: the next receipt starts paid in full.
+    SetTextIfChanged(edtPrepay, edtActual->text());
 }
 
 void TfrmEdit::btnSaveClick() {
@@ -802,17 +907,23 @@ void TfrmEdit::btnSave_PrintClick() {
 }
 
 void TfrmEdit::btnEditClick() {
-    if (ReadReceiptMain()) {
-        if (UpdateReceiptMain()) {
-            ShowDone(QStringLiteral("修改成功"));
-            if (hooks.reloadList)
-                hooks.reloadList();
-            SetReceiptNoText(NextReceiptNo());
-            CleanStudent();
-        } else {
-            ShowError(QStringLiteral("修改失败"));
-        }
+    // Whatever stops the change leaves the editor in modify mode with everything as the clerk typed it, to be
+    // put right and tried again, or cancelled.
+    if (const auto refusal = ReceiptAmounts::CheckAmounts(AmountSheet())) {
+        ShowRefusal(*refusal);
+        return;
     }
+    if (!ReadReceiptMain())
+        return;
+    if (!UpdateReceiptMain()) {
+        ShowError(QStringLiteral("修改失败"));
+        return;
+    }
+    ShowDone(QStringLiteral("修改成功"));
+    if (hooks.reloadList)
+        hooks.reloadList();
+    SetReceiptNoText(NextReceiptNo());
+    CleanStudent();
     EndEdit();
 }
 
@@ -823,6 +934,10 @@ void TfrmEdit::btnCancelClick() {
 }
 
 void TfrmEdit::BeginEdit() {
+    // The program starts on the history list: a receipt may be changed before the editor was ever shown.
+    // The sheet is then made ready first as its tab would make it (lists, remembered ticks, the clock).
+    if (!m_prepared)
+        FormShow();
     m_modifying = true;
     if (hooks.modeChanged)
         hooks.modeChanged(true);
@@ -832,7 +947,10 @@ void TfrmEdit::BeginEdit() {
     btnEdit->setEnabled(true);
     for (QPushButton* b : {btnSave, btnSave_Preview, btnSave_Print})
         b->setEnabled(false);
+    // Emptying the pupil for the receipt to come is no choice of the clerk's: nothing is remembered.
+    m_loading = true;
     CleanStudent();
+    m_loading = false;
 }
 
 void TfrmEdit::EndEdit() {
@@ -854,6 +972,11 @@ void TfrmEdit::ShowReceipt() {
         return;
     const TReceiptMain& r = CurrentReceipt();
     const TStudent& s = CurrentStudent();
+    // Loading shows the receipt's own choices without making them the clerk's remembered ones.
+    m_loading = true;
+    // The lists as they are now (the editor may not have been shown yet, and the show steps do not run
+    // while a receipt is being changed), so that the receipt's names are found in them.
+    BindLists();
     SetComboBox(cbbStatus, r.Status);
     SetReceiptNoText(r.ReceiptNo);
     const QDateTime when = ReadDateTime(r.ReceiptDate);
@@ -870,7 +993,6 @@ void TfrmEdit::ShowReceipt() {
         cbbGrade->addItem(s.Grade);
     cbbGrade->setCurrentIndex(cbbGrade->findText(s.Grade));
     cbbStudentName->SetText(s.StudentName);
-    m_loading = true;
     cbbSex->setEditText(s.Sex);
     const QDate inDate = ReadDate(s.InDate);
     if (inDate.isValid())
@@ -883,9 +1005,9 @@ void TfrmEdit::ShowReceipt() {
     cbbTerm->setEditText(r.Term);
     cbbAccountant->setEditText(r.Accountant);
     cbbPayee->setEditText(r.Payee);
-    m_loading = false;
     lblCreatorName->setText(r.Creator);
     SetCheckComboBox(cbbPaytype, r.Paytype);
+    m_loading = false;
     // The stored reduction and prepaid amount come back too, so that a change does not rewrite them.
     edtDiscount->setText(r.Discount);
     const QString* items[] = {&r.Item1, &r.Item2, &r.Item3, &r.Item4, &r.Item5, &r.Item6, &r.Item7, &r.Item8};

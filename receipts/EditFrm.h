@@ -1,5 +1,8 @@
 #pragma once
 
+#include "receipts/ReceiptAmounts.h"
+
+#include <QHash>
 #include <QWidget>
 
 #include <array>
@@ -114,6 +117,7 @@ public:
     QLineEdit* edtActual = nullptr;
     QLineEdit* edtPrepay = nullptr;
     QLineEdit* edtUnpay = nullptr;
+    QLabel* lblActualBig = nullptr; // the actual amount in capital numerals
     QLabel* lblRemark = nullptr;
     QLabel* lblPaytype = nullptr;
     CheckComboBox* cbbPaytype = nullptr;
@@ -136,11 +140,20 @@ protected:
 private:
     void BuildScreen();
     void FormShow();
+    void BindLists();
     void GradeChange();
     void StudentChange();
     void ItemChange(int index);
     void ClearItem(int index);
     void PrepayChange();
+    // Colours an amount box red, with the reason as its hint, when it holds no amount that can be stored.
+    void MarkAmountBox(QLineEdit* box, ReceiptAmounts::BoxKind kind, const QString& caption);
+    QString ItemCaption(int index) const;
+    QString AmountCaption(const QLineEdit* box) const;
+    // The amount boxes and the name box with their captions as shown, for the checks before storing.
+    ReceiptAmounts::Sheet AmountSheet() const;
+    // Tells the clerk why the receipt is not stored and puts the cursor into the box concerned.
+    void ShowRefusal(const ReceiptAmounts::Refusal& refusal);
     void ChargeBoxClick(bool checked);
     void DateBoxClick(bool checked);
     void RememberBox(QComboBox* box);
@@ -152,5 +165,7 @@ private:
     bool FSaveSuccess = false;
     QString m_savedReceiptNo;
     bool m_modifying = false;
-    bool m_loading = false;
+    bool m_prepared = false; // the show steps have run at least once
+    bool m_loading = false;  // a receipt is being put on the sheet: nothing is remembered meanwhile
+    QHash<const QLineEdit*, QLabel*> m_amountCaptions; // the caption of each of the five amount boxes
 };

@@ -159,13 +159,30 @@ void CheckComboBox::changeEvent(QEvent* event) {
         UseTickDelegate();
 }
 
+void CheckComboBox::showPopup() {
+    m_pressedRow = -1;
+    QComboBox::showPopup();
+}
+
 bool CheckComboBox::eventFilter(QObject* watched, QEvent* event) {
     QAbstractItemView* list = view();
+    if (watched == list->viewport() &&
+        (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton)
+            m_pressedRow = list->indexAt(mouse->position().toPoint()).row();
+    }
     if (watched == list->viewport() && event->type() == QEvent::MouseButtonRelease) {
+        // Only a whole click inside the list ticks: the release of the click that opened the list (which may
+        // land on an item when the list opens under the pointer) and a press dragged to another item do not.
         const auto* mouse = static_cast<QMouseEvent*>(event);
         const QModelIndex index = list->indexAt(mouse->position().toPoint());
-        if (mouse->button() == Qt::LeftButton && index.isValid() && (index.flags() & Qt::ItemIsEnabled))
-            SetChecked(index.row(), !IsChecked(index.row()));
+        const bool pressedHere = index.isValid() && index.row() == m_pressedRow;
+        if (mouse->button() == Qt::LeftButton) {
+            if (pressedHere && (index.flags() & Qt::ItemIsEnabled))
+                SetChecked(index.row(), !IsChecked(index.row()));
+            m_pressedRow = -1;
+        }
         return true; // the popup stays open
     }
     if (watched == list && event->type() == QEvent::KeyPress) {

@@ -13,8 +13,10 @@ class QAbstractItemDelegate;
 // ticked.
 //
 // The list stays open while the user ticks: a click on an item or Space toggles the item under the mouse or
-// the highlighted one. Alt+Down, F4, Space or Down opens the list; Esc, Enter, Alt+Up, F4 or a click outside
-// closes it. The box's current index means nothing here and is not shown; read the ticks instead.
+// the highlighted one. Opening the list never changes a tick, also when it opens under the pointer and the
+// opening click is let go over an item. Alt+Down, F4, Space or Down opens the list; Esc, Enter, Alt+Up, F4 or
+// a click outside closes it. The box's current index means nothing here and is not shown; read the ticks
+// instead.
 //
 // checkedChanged() is emitted once for every change of the ticks, whether the user made it or the code (a
 // call that ticks several items at once emits once); calls that change nothing emit nothing.
@@ -44,6 +46,8 @@ public:
     // What the closed box shows: CheckedText(), or the placeholder text when nothing is ticked.
     QString DisplayText() const;
 
+    void showPopup() override;
+
 signals:
     void checkedChanged();
 
@@ -63,4 +67,5 @@ private:
     void TicksChanged();
 
     QPointer<QAbstractItemDelegate> m_delegate;
+    int m_pressedRow = -1; // the item a left button went down on in the open list, or -1
 };

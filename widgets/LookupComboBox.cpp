@@ -21,6 +21,9 @@
 namespace {
 
 constexpr int kDefaultColumnWidth = 100;
+// The open list has room for this many rows at least (empty below the last row of a short list), so that it
+// always looks like a list, and shows this many at most before it scrolls.
+constexpr int kMinVisibleRows = 10;
 constexpr int kVisibleRows = 12;
 
 } // namespace
@@ -333,15 +336,24 @@ QSize LookupComboBox::PopupSize() const {
     if (m_userPopupSize.isValid())
         return m_userPopupSize;
     const QHeaderView* header = m_view->horizontalHeader();
-    const int rows = std::clamp(RowCount(), 1, kVisibleRows);
+    const int rows = std::clamp(RowCount(), kMinVisibleRows, kVisibleRows);
     const int frame = m_popup->frameWidth() * 2;
+    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_view);
+    // As wide as the columns together, but no wider than the screen; a list cut by the screen scrolls
+    // sideways, and its scroll bar gets room of its own below the rows.
     int width = header->length() + frame;
-    if (RowCount() > kVisibleRows)
-        width += style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_view);
+    if (RowCount() > rows)
+        width += scrollBar;
+    width = std::max(width, this->width());
+    const int screenWidth = screen() ? screen()->availableGeometry().width() : width;
     const int gripHeight = m_popup->layout()->itemAt(1)->sizeHint().height();
-    const int height = header->sizeHint().height() + rows * m_view->verticalHeader()->defaultSectionSize() +
-                       frame + gripHeight;
-    return QSize(std::max(width, this->width()), height);
+    int height = header->sizeHint().height() + rows * m_view->verticalHeader()->defaultSectionSize() + frame +
+                 gripHeight;
+    if (width > screenWidth) {
+        width = screenWidth;
+        height += scrollBar;
+    }
+    return QSize(width, height);
 }
 
 void LookupComboBox::PlacePopup(const QSize& wanted) {

@@ -18,8 +18,9 @@ class LookupPopup;
 // An editable drop-down over the rows of a query (the pupil list of the receipt editor). The closed box is a
 // text box with a drop-down arrow; the open list is a table of the bound rows showing some of their fields,
 // each under a caption and at a fixed width. The list is as wide as its columns together (at least as wide as
-// the box) and the user may resize it and its columns; the size the user gives it is kept while the columns
-// stay the same.
+// the box, at most as wide as the screen, scrolling sideways then) and has room for ten rows at least and
+// twelve at most (it scrolls when there are more). The user may resize it and its columns; the size the user
+// gives it is kept while the columns stay the same.
 //
 // Each row has a key: the value of its key field. The text is free: typing never changes what was typed,
 // even when no row has that key. While the user types, the current row (below), or else the first row whose

@@ -326,6 +326,48 @@ private slots:
         QCOMPARE(changes.count(), 3);
     }
 
+    // The click that opens the list never ticks: the list may open under the pointer, and the button is then
+    // let go over an item (the window system hands that release to the open list).
+    void checkComboBoxOpeningClickTicksNothing() {
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* box = new CheckComboBox(&window);
+        layout->addWidget(box);
+        for (const QString& name : kPaytypes)
+            box->AddItem(name);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        box->SetChecked(2, true);
+        QSignalSpy changes(box, &CheckComboBox::checkedChanged);
+        QAbstractItemView* list = box->view();
+
+        for (int round = 0; round < 3; ++round) {
+            const QPoint pointer = box->rect().center();
+            QTest::mousePress(box, Qt::LeftButton, {}, pointer);
+            QTRY_VERIFY(list->isVisible());
+            const QPoint release = list->viewport()->mapFromGlobal(box->mapToGlobal(pointer));
+            QVERIFY2(list->indexAt(release).isValid(), "the list opens under the pointer");
+            QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, release);
+            QVERIFY(list->isVisible());
+            QCOMPARE(box->CheckedItems(), QList<int>{2});
+            QTest::keyClick(list, Qt::Key_Escape);
+            QTRY_VERIFY(!list->isVisible());
+        }
+        QCOMPARE(changes.count(), 0);
+
+        // A whole click on an item ticks it; a press dragged off to another item ticks nothing.
+        QTest::mouseClick(box, Qt::LeftButton);
+        QTRY_VERIFY(list->isVisible());
+        const QPoint first = list->visualRect(list->model()->index(0, 0)).center();
+        const QPoint second = list->visualRect(list->model()->index(1, 0)).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, first);
+        QCOMPARE(box->CheckedItems(), QList<int>({0, 2}));
+        QTest::mousePress(list->viewport(), Qt::LeftButton, {}, first);
+        QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, second);
+        QCOMPARE(box->CheckedItems(), QList<int>({0, 2}));
+        QCOMPARE(changes.count(), 1);
+    }
+
     void lookupCurrentRowFollowsText_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("row");
@@ -416,6 +458,39 @@ private slots:
         box->ShowPopup();
         QCOMPARE(header->sectionSize(0), 120);
         QCOMPARE(view->viewport()->width(), std::max(200, box->width()));
+    }
+
+    // The open list has room for ten rows at least; cut to the screen's width, it scrolls sideways below its
+    // rows rather than over them.
+    void lookupListShowsTenRowsAtLeast() {
+        QWidget window;
+        auto* box = new LookupComboBox(&window);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTableView* view = box->PopupView();
+        const int rowHeight = view->verticalHeader()->defaultSectionSize();
+
+        QVERIFY(BindLookupComboBox(box, kPupilSql, "StudentName;Grade;Sex", {}, {120, 150, 80}));
+        box->ShowPopup();
+        QCOMPARE(box->RowCount(), 7);
+        QVERIFY2(view->viewport()->height() >= 10 * rowHeight,
+                 qPrintable(QString::number(view->viewport()->height())));
+        box->HidePopup();
+
+        // The receipt editor's pupil columns, 1500 wide together: wider than the screen here.
+        const QString fields =
+            QStringLiteral("StudentName;Grade;Sex;InDate;FatherPhone;MotherPhone;Weixin;QQ;Address");
+        QVERIFY(BindLookupComboBox(box, "select * from tb_Student", fields, {},
+                                   {100, 150, 100, 150, 150, 150, 150, 150, 400}));
+        box->ShowPopup();
+        QWidget* popup = view->window();
+        const int screenWidth = box->screen()->availableGeometry().width();
+        QVERIFY(screenWidth < 1500);
+        QCOMPARE(popup->width(), screenWidth);
+        QVERIFY(view->horizontalScrollBar()->isVisible());
+        QVERIFY2(view->viewport()->height() >= 10 * rowHeight,
+                 qPrintable(QString::number(view->viewport()->height())));
+        box->HidePopup();
     }
 
     void lookupSearchesWhileTyping_data() {

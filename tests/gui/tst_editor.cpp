@@ -12,11 +12,15 @@
 #include "widgets/LookupComboBox.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QGridLayout>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimeEdit>
@@ -44,6 +48,24 @@ void Type(QLineEdit* box, const QString& text) {
     box->selectAll();
     QTest::keyClick(box, Qt::Key_Backspace);
     QTest::keyClicks(box, text);
+}
+
+const QColor kRed(255, 150, 150);
+
+bool IsRed(const QLineEdit* box) {
+    return box->palette().color(QPalette::Base) == kRed;
+}
+
+// An amount box of the editor by a short name: "item1" … "item8", "discount", "prepay".
+QLineEdit* AmountBox(const TfrmEdit& editor, const QString& name) {
+    if (name.startsWith(QStringLiteral("item")))
+        return editor.edtItem[name.mid(4).toInt() - 1];
+    return name == QStringLiteral("discount") ? editor.edtDiscount : editor.edtPrepay;
+}
+
+// The table's value for the new receipt's row.
+QString StoredOf(const QString& column, const QString& number = QStringLiteral("2612140001")) {
+    return Stored(QStringLiteral("select %1 from tb_ReceiptMain where ReceiptNO = ?").arg(column), {number});
 }
 
 } // namespace
@@ -103,6 +125,17 @@ private slots:
         QCOMPARE(e.cbbPaytype->DisplayText(), QStringLiteral("请选择"));
         QCOMPARE(e.lblTitle->text(), QStringLiteral("晓舟幼儿园专用收据"));
         QCOMPARE(e.pnlItem[3]->text(), QStringLiteral("校车接送费"));
+        // The digit boxes are headed by their places; the actual amount shows in capitals as it will print.
+        auto* grid = qobject_cast<QGridLayout*>(e.findChild<QWidget*>(QStringLiteral("pnlItems"))->layout());
+        QStringList heads;
+        for (int column = 3; column < 11; ++column)
+            heads << qobject_cast<QLabel*>(grid->itemAtPosition(0, column)->widget())->text();
+        QCOMPARE(heads, QStringList({"十万", "万", "千", "百", "十", "元", "角", "分"}));
+        QCOMPARE(e.lblActualBig->text(), QStringLiteral("贰仟柒佰元整"));
+        Type(e.edtDiscount, "1.5");
+        QCOMPARE(e.lblActualBig->text(), QStringLiteral("贰仟陆佰玖拾捌元伍角"));
+        Type(e.edtDiscount, "3000");
+        QCOMPARE(e.lblActualBig->text(), QStringLiteral("不能为负数"));
     }
 
     void totalsFollowTheItems() {
@@ -135,20 +168,27 @@ private slots:
         QTest::keyClicks(e.edtItem[0], ".5.x");
         QCOMPARE(e.edtItem[0]->text(), QStringLiteral("1200.5"));
         QCOMPARE(Digits(e, 0), QStringList({"", "￥", "1", "2", "0", "0", "5", "0"}));
-        const QString total = e.edtTotal->text();
-        // A "-" after digits gets in and makes the box red; digits and totals stay.
+        QCOMPARE(e.edtTotal->text(), QStringLiteral("2100.5"));
+        // A third decimal is refused at the key.
+        QTest::keyClicks(e.edtItem[0], "9");
+        QCOMPARE(e.edtItem[0]->text(), QStringLiteral("1200.59"));
+        QTest::keyClicks(e.edtItem[0], "9");
+        QCOMPARE(e.edtItem[0]->text(), QStringLiteral("1200.59"));
+        QTest::keyClick(e.edtItem[0], Qt::Key_Backspace);
+        // A "-" after digits gets in; the box holds no number then: red, no digits, not in the total.
         QTest::keyClicks(e.edtItem[0], "-");
         QCOMPARE(e.edtItem[0]->text(), QStringLiteral("1200.5-"));
-        QCOMPARE(e.edtItem[0]->palette().color(QPalette::Base), QColor(255, 150, 150));
-        QCOMPARE(Digits(e, 0)[6], QStringLiteral("5"));
-        QCOMPARE(e.edtTotal->text(), total);
+        QVERIFY(IsRed(e.edtItem[0]));
+        QCOMPARE(Digits(e, 0), QStringList(8, QString()));
+        QCOMPARE(e.edtTotal->text(), QStringLiteral("900"));
+        QCOMPARE(e.edtActual->text(), QStringLiteral("900"));
         // Emptied by backspace: the digits go and the total drops.
         for (int i = 0; i < 7; ++i)
             QTest::keyClick(e.edtItem[0], Qt::Key_Backspace);
         QCOMPARE(e.edtItem[0]->text(), QString());
         QCOMPARE(Digits(e, 0), QStringList(8, QString()));
         QCOMPARE(e.edtTotal->text(), QStringLiteral("900")); // 2700 without the 1800
-        QCOMPARE(e.edtItem[0]->palette().color(QPalette::Base), QColor(Qt::white));
+        QVERIFY(!IsRed(e.edtItem[0]));
     }
 
     void choicesAreRemembered() {
@@ -264,26 +304,205 @@ private slots:
         e.btnSave_Preview->click();
         QCOMPARE(m_prompt->OnlyMessage(), QStringLiteral("合计不能为零"));
         QVERIFY(m_prints.isEmpty());
+        QCOMPARE(Stored("select count(*) from tb_ReceiptMain"), QStringLiteral("0"));
+        // An empty reduction box is no reduction; the receipt goes to the printer right after it is stored.
         m_prompt->Clear();
         Type(e.edtItem[0], "100");
-        e.edtDiscount->clear();
-        e.btnSave->click();
-        QCOMPARE(m_prompt->OnlyMessage(), QStringLiteral("减免金额格式不正确"));
-        QCOMPARE(Stored("select count(*) from tb_ReceiptMain"), QStringLiteral("0"));
-        // With the reduction, the receipt goes to the preview right after it is stored.
-        m_prompt->Clear();
-        Type(e.edtDiscount, "0");
+        Type(e.edtDiscount, "");
+        QCOMPARE(e.edtActual->text(), QStringLiteral("100"));
         e.btnSave_Print->click();
         QVERIFY(m_prompt->Messages().isEmpty());
         QCOMPARE(m_prints, QList<bool>{false});
+        QCOMPARE(StoredOf("Discount || '|' || Actual || '|' || ActualBig"),
+                 QStringLiteral("0.0|100.0|壹佰元整"));
+    }
+
+    // What a clerk types or pastes into an amount box, what the sheet then shows and whether 仅保存 stores
+    // it. The class 小一班 fills the items 1800, 450, 0, 300, 0, 100, 0, 50 and no reduction.
+    void amountBoxesTakeOnlyWhatCanBeStored_data() {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<bool>("paste");
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("total");
+        QTest::addColumn<QString>("actual");
+        QTest::addColumn<QString>("refusal"); // empty: stored
+        QTest::newRow("an item that is no number") << "item2" << false << "1-5"
+                                                   << "1-5"
+                                                   << "2250"
+                                                   << "2250"
+                                                   << "伙食费金额“1-5”不是数字，请改正后再保存。";
+        QTest::newRow("a third decimal is refused at the key") << "item1" << false << "0.126"
+                                                               << "0.12"
+                                                               << "900.12"
+                                                               << "900.12"
+                                                               << "";
+        QTest::newRow("letters and blanks are refused at the key") << "item3" << false << "1 2a.5"
+                                                                   << "12.5"
+                                                                   << "2712.5"
+                                                                   << "2712.5"
+                                                                   << "";
+        QTest::newRow("an item too large for its boxes")
+            << "item8" << false << "1234567"
+            << "1234567"
+            << "2650"
+            << "2650"
+            << "保险费金额“1234567”太大，收据上的数字格放不下（收费项目的金额须在 -99999.99 到 999999.99 "
+               "之间），请改正后再保存。";
+        QTest::newRow("a reduction that is no number") << "discount" << false << "1-"
+                                                       << "1-"
+                                                       << "2700"
+                                                       << ""
+                                                       << "减免金额“1-”不是数字，请改正后再保存。";
+        QTest::newRow("a prepaid amount that is no number") << "prepay" << false << "5-"
+                                                            << "5-"
+                                                            << "2700"
+                                                            << "2700"
+                                                            << "预付金额“5-”不是数字，请改正后再保存。";
+        QTest::newRow("pasted text that is no amount") << "item1" << true << "12a"
+                                                       << "1800"
+                                                       << "2700"
+                                                       << "2700"
+                                                       << "";
+        QTest::newRow("pasted third decimal") << "prepay" << true << "0.126"
+                                              << "2700"
+                                              << "2700"
+                                              << "2700"
+                                              << "";
+        QTest::newRow("a pasted amount") << "item1" << true << "1200.5"
+                                         << "1200.5"
+                                         << "2100.5"
+                                         << "2100.5"
+                                         << "";
+    }
+    void amountBoxesTakeOnlyWhatCanBeStored() {
+        QFETCH(QString, box);
+        QFETCH(bool, paste);
+        QFETCH(QString, input);
+        QFETCH(QString, shown);
+        QFETCH(QString, total);
+        QFETCH(QString, actual);
+        QFETCH(QString, refusal);
+        TfrmEdit& e = *m_editor;
+        e.cbbStudentName->SetText(QStringLiteral("李新"));
+        QLineEdit* amount = AmountBox(e, box);
+        if (paste) {
+            QGuiApplication::clipboard()->setText(input);
+            amount->setFocus();
+            amount->selectAll();
+            QTest::keyClick(amount, Qt::Key_V, Qt::ControlModifier);
+        } else {
+            Type(amount, input);
+        }
+        QCOMPARE(amount->text(), shown);
+        QCOMPARE(IsRed(amount), !refusal.isEmpty());
+        // A box that holds no amount shows no digits and the totals leave it out: the sheet agrees with
+        // itself, and the capitals say what the actual amount box says.
+        if (box.startsWith(QStringLiteral("item")) && !refusal.isEmpty())
+            QCOMPARE(Digits(e, box.mid(4).toInt() - 1), QStringList(8, QString()));
+        QCOMPARE(e.edtTotal->text(), total);
+        QCOMPARE(e.edtActual->text(), actual);
+
+        QTest::mouseClick(e.btnSave, Qt::LeftButton);
+        if (refusal.isEmpty()) {
+            QCOMPARE(m_prompt->OnlyMessage(), QStringLiteral("保存成功"));
+            QCOMPARE(StoredOf("Total").toDouble(), total.toDouble());
+            return;
+        }
+        QCOMPARE(m_prompt->OnlyMessage(), refusal);
+        QCOMPARE(m_prompt->Messages().first().caption, QStringLiteral("提示"));
+        QCOMPARE(e.focusWidget(), amount);
+        QCOMPARE(Stored("select count(*) from tb_ReceiptMain"), QStringLiteral("0"));
+        QVERIFY(!e.SaveSucceeded());
+        QCOMPARE(e.cbbStudentName->Text(), QStringLiteral("李新"));
+    }
+
+    // What one pupil paid in advance is not carried over to the next receipt.
+    void prepaidAmountsDoNotCarryOver() {
+        TfrmEdit& e = *m_editor;
+        e.cbbStudentName->SetText(QStringLiteral("李新"));
+        Type(e.edtPrepay, "1000");
+        QCOMPARE(e.edtUnpay->text(), QStringLiteral("1700"));
+        QTest::mouseClick(e.btnSave, Qt::LeftButton);
+        QCOMPARE(StoredOf("Prepay || '|' || Unpay"), QStringLiteral("1000.0|1700.0"));
+        QCOMPARE(e.edtPrepay->text(), QStringLiteral("2700"));
+        QCOMPARE(e.edtUnpay->text(), QStringLiteral("0"));
+        e.cbbStudentName->SetText(QStringLiteral("王小明"));
+        QTest::mouseClick(e.btnSave, Qt::LeftButton);
+        QCOMPARE(StoredOf("Prepay || '|' || Unpay", "2612140002"), QStringLiteral("2700.0|0.0"));
+    }
+
+    // Ctrl+S stores what is on the sheet; Enter in the last box (会计) changes nothing that was typed.
+    void ctrlSSavesAndEnterKeepsTheLastBox() {
+        TfrmEdit& e = *m_editor;
+        QVERIFY(ExecSQL("insert into tb_Accountant (Name) values ('WANG')"));
+        e.hide();
+        e.show();
+        e.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&e));
+        e.cbbStudentName->setFocus();
+        QTest::keyClicks(e.cbbStudentName->LineEdit(), "Lily");
+        Type(e.edtItem[1], "500");
+        e.cbbAccountant->setFocus();
+        e.cbbAccountant->lineEdit()->selectAll();
+        QTest::keyClicks(e.cbbAccountant, "wang");
+        QTest::keyClick(e.cbbAccountant, Qt::Key_Return);
+        QCOMPARE(e.cbbAccountant->currentText(), QStringLiteral("wang"));
+        QCOMPARE(e.cbbAccountant->count(), 1);
+        QCOMPARE(e.cbbStudentName->Text(), QStringLiteral("Lily"));
+        QCOMPARE(e.edtTotal->text(), QStringLiteral("2750"));
+        QVERIFY(m_prompt->Messages().isEmpty());
+        QCOMPARE(Stored("select count(*) from tb_ReceiptMain"), QStringLiteral("0"));
+
+        QTest::keyClick(e.cbbAccountant, Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(m_prompt->OnlyMessage(), QStringLiteral("保存成功"));
+        QCOMPARE(StoredOf("StudentName || '|' || Accountant || '|' || Item2"),
+                 QStringLiteral("Lily|wang|500.0"));
+
+        // Changing a stored receipt, Ctrl+S is "修改".
+        m_prompt->Clear();
+        CurrentReceipt().ReceiptNo = QStringLiteral("2612140001");
+        e.BeginEdit();
+        e.ShowReceipt();
+        Type(e.edtItem[1], "600");
+        QTest::keyClick(e.edtItem[1], Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(m_prompt->OnlyMessage(), QStringLiteral("修改成功"));
+        QCOMPARE(StoredOf("Item2 || '|' || DataEditCount"), QStringLiteral("600.0|1"));
         QCOMPARE(Stored("select count(*) from tb_ReceiptMain"), QStringLiteral("1"));
+    }
+
+    // The sex, payee and accountant boxes show their texts whole.
+    void namesFitTheirBoxes() {
+        TfrmEdit& e = *m_editor;
+        e.tabInfo->setCurrentIndex(1);
+        const std::pair<QComboBox*, QString> boxes[] = {{e.cbbSex, QStringLiteral("不详")},
+                                                        {e.cbbPayee, QStringLiteral("超级管理员")},
+                                                        {e.cbbAccountant, QStringLiteral("超级管理员")}};
+        for (const auto& [box, text] : boxes) {
+            box->setEditText(text);
+            QLineEdit* edit = box->lineEdit();
+            // QLineEdit keeps two pixels free on either side of its text.
+            QVERIFY2(edit->fontMetrics().horizontalAdvance(text) + 4 <= edit->contentsRect().width(),
+                     qPrintable(box->objectName()));
+        }
     }
 
     void aModificationKeepsWhatItMustKeep() {
         TfrmEdit& e = *m_editor;
         e.cbbStudentName->SetText(QStringLiteral("李新"));
         Type(e.edtDiscount, "50");
+        e.cbbPaytype->SetChecked(1, true);
+        e.cbbPayee->setEditText(QStringLiteral("王出纳"));
         e.btnSave->click();
+        // The clerk's choices for the receipts to come; loading an old receipt shows its own, and leaves
+        // these alone.
+        e.cbbPaytype->SetCheckedItems({0});
+        e.cbbPayee->setEditText(QStringLiteral("张会计"));
+        e.cbbSex->setEditText(QStringLiteral("女"));
+        const QStringList remembered = {ReadSetting(Setting::Paytype), ReadSetting(Setting::Payee),
+                                        ReadSetting(Setting::Sex), ReadSetting(Setting::Term),
+                                        ReadSetting(Setting::Accountant)};
+        QCOMPARE(remembered.mid(0, 3), QStringList({"现金", "张会计", "女"}));
         QVERIFY(ExecSQL(
             "update tb_ReceiptMain set Status = '作废', PrintCount = 3 where ReceiptNO = '2612140001'"));
 
@@ -299,6 +518,12 @@ private slots:
         QCOMPARE(e.edtDiscount->text(), QStringLiteral("50.00"));
         QCOMPARE(e.edtItem[0]->text(), QStringLiteral("1800.00"));
         QCOMPARE(e.lblCreatorName->text(), QStringLiteral("超级管理员"));
+        QCOMPARE(e.cbbPaytype->CheckedText(), QStringLiteral("微信"));
+        QCOMPARE(e.cbbPayee->currentText(), QStringLiteral("王出纳"));
+        QCOMPARE(QStringList({ReadSetting(Setting::Paytype), ReadSetting(Setting::Payee),
+                              ReadSetting(Setting::Sex), ReadSetting(Setting::Term),
+                              ReadSetting(Setting::Accountant)}),
+                 remembered);
         e.ClockTick(); // the clock leaves the loaded time alone
         QCOMPARE(e.dtpReceiptDate_Time->time(), QTime(9, 30, 5));
         Type(e.edtItem[1], "500");
@@ -314,6 +539,26 @@ private slots:
         QCOMPARE(Stored(row.arg("ReceiptDate || '|' || LastDataEditor || '|' || LastDataEditTime")),
                  QStringLiteral("2026-12-14 09:30:05|王会计|2026-12-14 10:30:05"));
         QCOMPARE(Stored("select count(*) from tb_ReceiptMain"), QStringLiteral("1"));
+    }
+
+    // A change that cannot be stored leaves the editor in modify mode with everything as typed.
+    void aFailedChangeStaysInModifyMode() {
+        TfrmEdit& e = *m_editor;
+        e.cbbStudentName->SetText(QStringLiteral("李新"));
+        e.btnSave->click();
+        CurrentReceipt().ReceiptNo = QStringLiteral("2612140001");
+        e.BeginEdit();
+        e.ShowReceipt();
+        m_prompt->Clear();
+        // Somebody else removed the receipt meanwhile.
+        QVERIFY(ExecSQL("delete from tb_ReceiptMain"));
+        Type(e.edtItem[1], "480");
+        QTest::mouseClick(e.btnEdit, Qt::LeftButton);
+        QCOMPARE(m_prompt->OnlyMessage(), QStringLiteral("修改失败"));
+        QVERIFY(e.IsModifying() && e.btnEdit->isEnabled() && e.btnCancel->isEnabled());
+        QCOMPARE(e.edtItem[1]->text(), QStringLiteral("480"));
+        QCOMPARE(e.cbbStudentName->Text(), QStringLiteral("李新"));
+        QCOMPARE(e.lblReceiptNo->text(), QStringLiteral("2612140001"));
     }
 
     void cancellingTakesAFreshNumber() {
@@ -335,6 +580,90 @@ private slots:
         e.cbbStudentName->SetText(QStringLiteral("李新"));
         e.btnSave->click();
         QCOMPARE(CurrentReceipt().ReceiptNo, QStringLiteral("2612140003"));
+    }
+
+    // In the main window: a modification survives a box that cannot be stored, a look at the list and new
+    // numbering settings, and is then stored over the receipt it loaded.
+    void aModificationSurvivesRefusalsTabsAndNumbering() {
+        m_editor.reset();
+        TfrmMain main;
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        TfrmEdit* e = main.Editor();
+        QTabBar* tabs = main.PageControl1->tabBar();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+        QVERIFY(e->isVisible());
+        e->cbbStudentName->SetText(QStringLiteral("李新"));
+        QTest::mouseClick(e->btnSave, Qt::LeftButton);
+        // The numbering dialog is open while the receipt is changed.
+        main.mniReceiptNO->trigger();
+        auto* numbering = qobject_cast<TfrmReceiptNo*>(main.Windows().Existing("TfrmReceiptNo"));
+        QVERIFY(numbering);
+        m_prompt->Clear();
+
+        CurrentReceipt().ReceiptNo = QStringLiteral("2612140001");
+        e->BeginEdit();
+        e->ShowReceipt();
+        QCOMPARE(main.PageControl1->currentIndex(), 1);
+        Type(e->edtItem[1], "1-5");
+        Type(e->edtDiscount, "10");
+        QTest::mouseClick(e->btnEdit, Qt::LeftButton);
+        QCOMPARE(m_prompt->OnlyMessage(), QStringLiteral("伙食费金额“1-5”不是数字，请改正后再保存。"));
+        QVERIFY(e->IsModifying());
+        QCOMPARE(main.PageControl1->currentIndex(), 1);
+        QCOMPARE(e->edtItem[1]->text(), QStringLiteral("1-5"));
+
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+        QCOMPARE(main.PageControl1->currentIndex(), 0);
+        numbering->edtCustomText->setText(QStringLiteral("SF"));
+        numbering->btnSaveClick();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+        QCOMPARE(main.PageControl1->currentIndex(), 1);
+        QVERIFY(e->IsModifying());
+        QCOMPARE(e->lblReceiptNo->text(), QStringLiteral("2612140001"));
+        QCOMPARE(e->cbbStudentName->Text(), QStringLiteral("李新"));
+        QCOMPARE(e->edtItem[1]->text(), QStringLiteral("1-5"));
+        QCOMPARE(e->edtDiscount->text(), QStringLiteral("10"));
+
+        Type(e->edtItem[1], "500");
+        m_prompt->Clear();
+        QTest::mouseClick(e->btnEdit, Qt::LeftButton);
+        QCOMPARE(m_prompt->OnlyMessage(), QStringLiteral("修改成功"));
+        QVERIFY(!e->IsModifying());
+        QCOMPARE(StoredOf("Item2 || '|' || Discount || '|' || Actual || '|' || DataEditCount"),
+                 QStringLiteral("500.0|10.0|2740.0|1"));
+        QCOMPARE(Stored("select count(*) from tb_ReceiptMain"), QStringLiteral("1"));
+        // The next new receipt takes a number of the new settings.
+        QCOMPARE(e->lblReceiptNo->text(), QStringLiteral("SF2612140002"));
+    }
+
+    // The program starts on the history list: a receipt changed before the editor's tab was ever opened keeps
+    // its charged period and payment methods.
+    void aReceiptChangedBeforeTheEditorWasShown() {
+        TfrmEdit& e = *m_editor;
+        e.cbbStudentName->SetText(QStringLiteral("李新"));
+        e.cbbPaytype->SetChecked(1, true);
+        e.btnSave->click();
+        QCOMPARE(StoredOf("ChargeBegin || '|' || Paytype"), QStringLiteral("2026-12-14|微信"));
+        m_editor.reset();
+        m_prompt->Clear();
+
+        TfrmMain main;
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        QCOMPARE(main.PageControl1->currentIndex(), 0);
+        TfrmEdit* fresh = main.Editor();
+        CurrentReceipt().ReceiptNo = QStringLiteral("2612140001");
+        fresh->BeginEdit();
+        fresh->ShowReceipt();
+        QCOMPARE(fresh->lblReceiptNo->text(), QStringLiteral("2612140001"));
+        QVERIFY(fresh->chkEnabledChargeDateBegin->isChecked());
+        QCOMPARE(fresh->cbbPaytype->CheckedText(), QStringLiteral("微信"));
+        Type(fresh->edtItem[1], "460");
+        QTest::mouseClick(fresh->btnEdit, Qt::LeftButton);
+        QCOMPARE(m_prompt->OnlyMessage(), QStringLiteral("修改成功"));
+        QCOMPARE(StoredOf("ChargeBegin || '|' || Paytype || '|' || Item2"),
+                 QStringLiteral("2026-12-14|微信|460.0"));
     }
 
     void captionsAndCreatorCallOut() {
