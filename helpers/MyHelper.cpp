@@ -145,3 +145,22 @@ QString MoneyDigitAt(const QString& amountText, int position) {
         return kCurrencySign;
     return QString();
 }
+
+bool IsAmountInput(const QString& text) {
+    int points = 0;
+    int minuses = 0;
+    int decimals = 0;
+    for (const QChar c : text) {
+        if (c >= u'0' && c <= u'9') {
+            if (points > 0)
+                ++decimals;
+        } else if (c == u'.') {
+            ++points;
+        } else if (c == u'-') {
+            ++minuses;
+        } else {
+            return false;
+        }
+    }
+    return points <= 1 && minuses <= 1 && decimals <= kAmountDecimals;
+}

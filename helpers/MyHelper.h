@@ -16,3 +16,12 @@ QString MoneyToCapitalDigits(double amount);
 // Character p (1 = rightmost) of the amount text without its first ".", the currency sign one place left of
 // the text, empty text further left.
 QString MoneyDigitAt(const QString& amountText, int position);
+
+// An amount has at most two decimals: 元, 角 and 分.
+inline constexpr int kAmountDecimals = 2;
+
+// True when text is something a clerk may have typed into an amount box: nothing but the digits 0 to 9, at
+// most one "." and one "-", and no more than two digits after the ".". Such a text need not be a number
+// yet ("-", "1-5", "." are typed on the way, and a box that ends like that is refused when the receipt is
+// stored); blanks, letters, a second "." or "-", or a third decimal never get in.
+bool IsAmountInput(const QString& text);

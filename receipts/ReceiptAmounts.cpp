@@ -64,25 +64,6 @@ std::optional<Refusal> RefusalFor(const Box& box, BoxKind kind, bool required, F
 
 } // namespace
 
-bool IsAmountInput(const QString& text) {
-    int points = 0;
-    int minuses = 0;
-    int decimals = 0;
-    for (const QChar c : text) {
-        if (c >= u'0' && c <= u'9') {
-            if (points > 0)
-                ++decimals;
-        } else if (c == u'.') {
-            ++points;
-        } else if (c == u'-') {
-            ++minuses;
-        } else {
-            return false;
-        }
-    }
-    return points <= 1 && minuses <= 1 && decimals <= kMaxDecimals;
-}
-
 Problem CheckAmount(const QString& text, BoxKind kind) {
     const QString number = text.trimmed();
     if (number.isEmpty())
@@ -90,7 +71,7 @@ Problem CheckAmount(const QString& text, BoxKind kind) {
     if (!IsNumber(number))
         return Problem::NotNumber;
     const qsizetype point = number.indexOf(u'.');
-    if (point >= 0 && number.size() - point - 1 > kMaxDecimals)
+    if (point >= 0 && number.size() - point - 1 > kAmountDecimals)
         return Problem::TooManyDecimals;
     if (!Fits(number, kind))
         return Problem::TooLarge;

@@ -17,8 +17,6 @@
 namespace ReceiptAmounts {
 
 inline constexpr int kItemCount = 8;
-// The decimals an amount may have.
-inline constexpr int kMaxDecimals = 2;
 
 // Which digit boxes an amount is printed in.
 enum class BoxKind {
@@ -36,12 +34,6 @@ enum class Problem {
     TooManyDecimals, // "0.126"
     TooLarge,        // does not fit its digit boxes
 };
-
-// True when text is something a clerk may have typed into an amount box: nothing but the digits 0 to 9, at
-// most one "." and one "-", and no more than two digits after the ".". Such a text need not be a number
-// yet ("-", "1-5", "." are typed on the way, and a box that ends like that is refused when the receipt is
-// stored); blanks, letters, a second "." or "-", or a third decimal never get in.
-bool IsAmountInput(const QString& text);
 
 // What is wrong with the text of an amount box of this kind; an empty text is no problem.
 Problem CheckAmount(const QString& text, BoxKind kind);

@@ -1,6 +1,6 @@
 #include "widgets/AmountKeyFilter.h"
 
-#include "receipts/ReceiptAmounts.h"
+#include "helpers/MyHelper.h"
 
 #include <QLineEdit>
 
@@ -10,7 +10,7 @@ QValidator::State AmountKeyFilter::validate(QString& input, int&) const {
     // A box never holds a state in between: an edit either keeps the text typeable or does not happen. A
     // text the program put in that is not typeable may still be edited until it is (the box refuses only an
     // edit that makes an acceptable text unacceptable).
-    return ReceiptAmounts::IsAmountInput(input) ? Acceptable : Invalid;
+    return IsAmountInput(input) ? Acceptable : Invalid;
 }
 
 void AmountKeyFilter::Install(QLineEdit* box) {

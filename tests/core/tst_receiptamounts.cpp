@@ -1,3 +1,4 @@
+#include "helpers/MyHelper.h"
 #include "receipts/ReceiptAmounts.h"
 
 #include <QRegularExpression>

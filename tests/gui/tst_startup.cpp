@@ -29,8 +29,9 @@ private slots:
         m_xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
         if (m_xvfb.isEmpty() || m_xdotool.isEmpty())
             QSKIP("Xvfb or xdotool is missing: scripts/install-deps.sh --tests installs xvfb and xdotool");
-        // -displayfd: the server picks a free display and writes its number once it accepts clients.
-        m_server.start(m_xvfb, {"-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
+        // -displayfd: the server picks a free display and writes its number once it accepts clients;
+        // -noreset: it does not start over (refusing clients meanwhile) each time the last client leaves.
+        m_server.start(m_xvfb, {"-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp", "-noreset"});
         QVERIFY(m_server.waitForStarted(10000));
         QDeadlineTimer deadline(20000);
         while (!m_server.canReadLine() && !deadline.hasExpired())
