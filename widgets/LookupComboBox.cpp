@@ -25,6 +25,8 @@ constexpr int kDefaultColumnWidth = 100;
 // always looks like a list, and shows this many at most before it scrolls.
 constexpr int kMinVisibleRows = 10;
 constexpr int kVisibleRows = 12;
+// Column widths are fitted to the values of this many rows at most.
+constexpr int kMeasuredRows = 2000;
 
 } // namespace
 
@@ -135,7 +137,7 @@ LookupComboBox::LookupComboBox(QWidget* parent) : QWidget(parent) {
     m_view->setWordWrap(false);
     m_view->setTabKeyNavigation(false);
     m_view->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    // Fixed row heights and column widths: nothing is measured, however many rows there are.
+    // Fixed row heights; column widths fitted once per binding (FittedWidths), not per row shown.
     QHeaderView* rowHeader = m_view->verticalHeader();
     rowHeader->hide();
     rowHeader->setSectionResizeMode(QHeaderView::Fixed);
@@ -146,6 +148,11 @@ LookupComboBox::LookupComboBox(QWidget* parent) : QWidget(parent) {
     columnHeader->setSectionsClickable(false);
     columnHeader->setHighlightSections(false);
     columnHeader->setDefaultSectionSize(kDefaultColumnWidth);
+    // A width the user gives a column is kept while the columns stay the same.
+    connect(columnHeader, &QHeaderView::sectionResized, this, [this] {
+        if (!m_sizingColumns)
+            m_userColumnWidths = true;
+    });
     connect(m_view, &QTableView::clicked, this, [this](const QModelIndex& index) { Choose(index.row()); });
 
     auto* grip = new QSizeGrip(m_popup);
@@ -161,6 +168,23 @@ LookupComboBox::LookupComboBox(QWidget* parent) : QWidget(parent) {
 }
 
 LookupComboBox::~LookupComboBox() = default;
+
+QList<int> LookupComboBox::FittedWidths(const ResultSet& rows, const QList<int>& fieldIndexes,
+                                        const QStringList& captions, const QList<int>& widths) const {
+    // Each column as wide as its caption and its widest value (of the first rows: enough in practice, and
+    // binding stays quick for a long list), never wider than the width it was given.
+    const QFontMetrics cellFont = m_view->fontMetrics();
+    const QFontMetrics captionFont(m_view->horizontalHeader()->font());
+    const int sample = std::min(rows.RecordCount(), kMeasuredRows);
+    QList<int> fitted;
+    for (int c = 0; c < fieldIndexes.size(); ++c) {
+        int width = captionFont.horizontalAdvance(captions.value(c)) + 16;
+        for (int row = 0; row < sample; ++row)
+            width = std::max(width, cellFont.horizontalAdvance(rows.Text(row, fieldIndexes.at(c))) + 12);
+        fitted.append(std::min(width, widths.value(c, kDefaultColumnWidth)));
+    }
+    return fitted;
+}
 
 bool LookupComboBox::Bind(ResultSet&& rows, const QStringList& listFields, const QStringList& captions,
                           const QList<int>& widths, const QString& keyField) {
@@ -192,12 +216,13 @@ bool LookupComboBox::Bind(ResultSet&& rows, const QStringList& listFields, const
     // gave the columns and the list.
     QHeaderView* header = m_view->horizontalHeader();
     const bool sameColumns = fields == m_listFields && shownCaptions == m_captions && shownWidths == m_widths;
-    QList<int> columnWidths = shownWidths;
-    if (sameColumns) {
+    QList<int> columnWidths = FittedWidths(rows, fieldIndexes, shownCaptions, shownWidths);
+    if (sameColumns && m_userColumnWidths) {
         for (int i = 0; i < columnWidths.size() && i < header->count(); ++i)
             columnWidths[i] = header->sectionSize(i);
-    } else {
+    } else if (!sameColumns) {
         m_userPopupSize = QSize();
+        m_userColumnWidths = false;
     }
 
     // A chosen row whose key other rows share stays chosen when a row with the same values comes back.
@@ -226,8 +251,10 @@ bool LookupComboBox::Bind(ResultSet&& rows, const QStringList& listFields, const
             m_firstRow.insert(value, row);
     }
     m_model->EndReset(fieldIndexes, shownCaptions);
+    m_sizingColumns = true;
     for (int i = 0; i < columnWidths.size(); ++i)
         header->resizeSection(i, columnWidths.at(i));
+    m_sizingColumns = false;
 
     m_chosenRow = -1;
     if (!chosenValues.isEmpty()) {

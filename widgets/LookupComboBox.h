@@ -17,7 +17,8 @@ class LookupPopup;
 
 // An editable drop-down over the rows of a query (the pupil list of the receipt editor). The closed box is a
 // text box with a drop-down arrow; the open list is a table of the bound rows showing some of their fields,
-// each under a caption and at a fixed width. The list is as wide as its columns together (at least as wide as
+// each under a caption, as wide as the caption and the widest value need but never wider than the width given
+// for it. The list is as wide as its columns together (at least as wide as
 // the box, at most as wide as the screen, scrolling sideways then) and has room for ten rows at least and
 // twelve at most (it scrolls when there are more). The user may resize it and its columns; the size the user
 // gives it is kept while the columns stay the same.
@@ -43,10 +44,11 @@ public:
     explicit LookupComboBox(QWidget* parent = nullptr);
     ~LookupComboBox() override;
 
-    // Binds the rows (the box keeps them), showing listFields as columns with the captions and widths given
-    // in the same order (a missing caption shows the field name, a missing width is 100). keyField may be any
-    // field of the rows; empty means the first list field. False, and the box left unbound, when there are no
-    // list fields or a list field or the key field is not among the rows' fields. The text stays as it was.
+    // Binds the rows (the box keeps them), showing listFields as columns with the captions and the widest
+    // widths given in the same order (a missing caption shows the field name, a missing width is 100).
+    // keyField may be any field of the rows; empty means the first list field. False, and the box left
+    // unbound, when there are no list fields or a list field or the key field is not among the rows' fields.
+    // The text stays as it was.
     bool Bind(ResultSet&& rows, const QStringList& listFields, const QStringList& captions,
               const QList<int>& widths, const QString& keyField);
     // No rows, no columns; the text stays.
@@ -101,6 +103,8 @@ private:
     friend class LookupPopup;
 
     void InitStyleOption(QStyleOptionComboBox* option) const;
+    QList<int> FittedWidths(const ResultSet& rows, const QList<int>& fieldIndexes,
+                            const QStringList& captions, const QList<int>& widths) const;
     void PlaceEdit();
     void OnTextChanged(const QString& text);
     void OnTextEdited(const QString& text);
@@ -131,6 +135,8 @@ private:
     LookupPopup* m_popup = nullptr;
     QTableView* m_view = nullptr;
     LookupModel* m_model = nullptr;
-    QSize m_userPopupSize; // the size the user last gave the list, while the columns stay the same
+    QSize m_userPopupSize;           // the size the user last gave the list, while the columns stay the same
+    bool m_userColumnWidths = false; // the user has resized a column (kept while the columns stay the same)
+    bool m_sizingColumns = false;    // the box itself is setting the column widths
     QSize m_shownPopupSize;
 };

@@ -413,9 +413,16 @@ private slots:
         QCOMPARE(header->count(), 3);
         const QStringList captions = {"姓名", "班级", "Sex"};
         const QList<int> widths = {120, 100, 100};
+        // Each column as wide as its caption and its widest value need, never wider than it was given.
+        const QFontMetrics metrics = box.PopupView()->fontMetrics();
         for (int i = 0; i < 3; ++i) {
             QCOMPARE(box.PopupView()->model()->headerData(i, Qt::Horizontal).toString(), captions.at(i));
-            QCOMPARE(header->sectionSize(i), widths.at(i));
+            QVERIFY2(header->sectionSize(i) <= widths.at(i),
+                     qPrintable(QString::number(header->sectionSize(i))));
+            for (int row = 0; row < box.RowCount(); ++row) {
+                const QString value = box.PopupView()->model()->index(row, i).data().toString();
+                QVERIFY(header->sectionSize(i) >= std::min(widths.at(i), metrics.horizontalAdvance(value)));
+            }
         }
 
         // Any field can be the key.
@@ -436,10 +443,11 @@ private slots:
         QHeaderView* header = view->horizontalHeader();
         QWidget* popup = view->window();
 
-        // All columns fit side by side, nothing stretched.
+        // All columns fit side by side, each no wider than it was given, nothing stretched.
         box->ShowPopup();
-        QCOMPARE(header->length(), 350);
-        QCOMPARE(view->viewport()->width(), 350);
+        const int fitted = header->length();
+        QVERIFY2(fitted <= 350, qPrintable(QString::number(fitted)));
+        QVERIFY(view->viewport()->width() >= fitted);
         QVERIFY(!view->horizontalScrollBar()->isVisible());
 
         // The user widens a column and the list; opening again with the same columns keeps both.
@@ -453,11 +461,11 @@ private slots:
         QCOMPARE(header->sectionSize(0), 200);
         box->HidePopup();
 
-        // Other columns start again from the widths given.
+        // Other columns start again from their contents.
         QVERIFY(BindLookupComboBox(box, kPupilSql, "StudentName;Sex", {}, {120, 80}));
         box->ShowPopup();
-        QCOMPARE(header->sectionSize(0), 120);
-        QCOMPARE(view->viewport()->width(), std::max(200, box->width()));
+        QVERIFY(header->sectionSize(0) <= 120);
+        QVERIFY(popup->size() != userSize);
     }
 
     // The open list has room for ten rows at least; cut to the screen's width, it scrolls sideways below its
@@ -477,15 +485,27 @@ private slots:
                  qPrintable(QString::number(view->viewport()->height())));
         box->HidePopup();
 
-        // The receipt editor's pupil columns, 1500 wide together: wider than the screen here.
+        // The receipt editor's pupil columns, up to 1500 wide together. With short values the list is only as
+        // wide as they are; with long ones in every column it is cut to the screen and scrolls sideways.
         const QString fields =
             QStringLiteral("StudentName;Grade;Sex;InDate;FatherPhone;MotherPhone;Weixin;QQ;Address");
-        QVERIFY(BindLookupComboBox(box, "select * from tb_Student", fields, {},
-                                   {100, 150, 100, 150, 150, 150, 150, 150, 400}));
+        const QList<int> widths = {100, 150, 100, 150, 150, 150, 150, 150, 400};
+        QVERIFY(BindLookupComboBox(box, "select * from tb_Student", fields, {}, widths));
         box->ShowPopup();
         QWidget* popup = view->window();
         const int screenWidth = box->screen()->availableGeometry().width();
         QVERIFY(screenWidth < 1500);
+        QVERIFY2(popup->width() < 700, qPrintable(QString::number(popup->width())));
+        QVERIFY(!view->horizontalScrollBar()->isVisible());
+        box->HidePopup();
+        const QString longText(60, QLatin1Char('W'));
+        QVERIFY(
+            ExecSQL("update tb_Student set Grade = ?, Sex = ?, InDate = ?, FatherPhone = ?, MotherPhone = ?, "
+                    "Weixin = ?, QQ = ?, Address = ? where id = (select min(id) from tb_Student)",
+                    SqlParams(8, longText)));
+        QVERIFY(BindLookupComboBox(box, "select * from tb_Student", fields, {}, widths));
+        box->ShowPopup();
+        QCOMPARE(box->PopupView()->horizontalHeader()->sectionSize(8), 400);
         QCOMPARE(popup->width(), screenWidth);
         QVERIFY(view->horizontalScrollBar()->isVisible());
         QVERIFY2(view->viewport()->height() >= 10 * rowHeight,
