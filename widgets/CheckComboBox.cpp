@@ -6,9 +6,22 @@
 #include <QStylePainter>
 #include <QStyledItemDelegate>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kShortCaptionRole = Qt::UserRole + 1;
+
+// Rows of the open list tall enough for the tick box and the caption with some air, easy to hit.
+class TickDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        size.setHeight(std::max(size.height(), option.fontMetrics.height() + 10));
+        return size;
+    }
+};
 
 } // namespace
 
@@ -24,7 +37,7 @@ CheckComboBox::CheckComboBox(QWidget* parent) : QComboBox(parent) {
 void CheckComboBox::UseTickDelegate() {
     if (m_delegate && itemDelegate() == m_delegate)
         return;
-    m_delegate = new QStyledItemDelegate(this);
+    m_delegate = new TickDelegate(this);
     setItemDelegate(m_delegate);
 }
 
