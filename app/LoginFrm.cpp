@@ -5,6 +5,7 @@
 #include "db/DatabaseSession.h"
 #include "helpers/ADOHelper.h"
 #include "helpers/SettingKeys.h"
+#include "widgets/NamedControl.h"
 
 #include <QComboBox>
 #include <QContextMenuEvent>
@@ -29,27 +30,21 @@ TfrmLogin::TfrmLogin(QWidget* parent) : TfrmBase(parent) {
     setWindowFlags((windowFlags() | Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint) &
                    ~(Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint));
 
-    Image1 = new QLabel(this);
-    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1 = MakeNamed<QLabel>("Image1", this);
     Image1->setFixedSize(400, 179);
     Image1->setPixmap(QPixmap(QStringLiteral(":/images/banner.png")));
     Image1->setScaledContents(true);
 
-    cbbRealname = new QComboBox(this);
-    cbbRealname->setObjectName(QStringLiteral("cbbRealname"));
+    cbbRealname = MakeNamed<QComboBox>("cbbRealname", this);
     cbbRealname->setEditable(true);
     cbbRealname->setInsertPolicy(QComboBox::NoInsert);
-    edtPassword = new QLineEdit(this);
-    edtPassword->setObjectName(QStringLiteral("edtPassword"));
+    edtPassword = MakeNamed<QLineEdit>("edtPassword", this);
     edtPassword->setEchoMode(QLineEdit::Password);
-    lblTips = new QLabel(QStringLiteral("默认无需密码，直接点击登录按钮"), this);
-    lblTips->setObjectName(QStringLiteral("lblTips"));
-    btnLogin = new QPushButton(QStringLiteral("登录"), this);
-    btnLogin->setObjectName(QStringLiteral("btnLogin"));
+    lblTips = MakeNamed<QLabel>("lblTips", QStringLiteral("默认无需密码，直接点击登录按钮"), this);
+    btnLogin = MakeNamed<QPushButton>("btnLogin", QStringLiteral("登录"), this);
     btnLogin->setDefault(true);
     btnLogin->setAutoDefault(true);
-    btnClose = new QPushButton(QStringLiteral("关闭"), this);
-    btnClose->setObjectName(QStringLiteral("btnClose"));
+    btnClose = MakeNamed<QPushButton>("btnClose", QStringLiteral("关闭"), this);
     btnClose->setAutoDefault(false);
 
     auto* form = new QFormLayout;

@@ -11,6 +11,7 @@
 #include "receipts/ListFrm.h"
 #include "receipts/ReceiptMain.h"
 #include "receipts/ReceiptNoFrm.h"
+#include "widgets/NamedControl.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -50,12 +51,9 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
     setWindowTitle(kProductName);
     setFont(QFont(MainFontFamily(), font().pointSize()));
 
-    PageControl1 = new QTabWidget(this);
-    PageControl1->setObjectName(QStringLiteral("PageControl1"));
-    TabSheetList = new QWidget;
-    TabSheetList->setObjectName(QStringLiteral("TabSheetList"));
-    TabSheetEdit = new QWidget;
-    TabSheetEdit->setObjectName(QStringLiteral("TabSheetEdit"));
+    PageControl1 = MakeNamed<QTabWidget>("PageControl1", this);
+    TabSheetList = MakeNamed<QWidget>("TabSheetList");
+    TabSheetEdit = MakeNamed<QWidget>("TabSheetEdit");
     PageControl1->addTab(TabSheetList, QStringLiteral("历史记录"));
     PageControl1->addTab(TabSheetEdit, QStringLiteral("新增单据"));
     setCentralWidget(PageControl1);
@@ -172,15 +170,16 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
 }
 
 void TfrmMain::ConnectEditor() {
-    m_edit->hooks.modeChanged = [this](bool modifying) {
+    TfrmEdit::Hooks editor;
+    editor.modeChanged = [this](bool modifying) {
         PageControl1->setCurrentIndex(modifying ? 1 : 0);
         PageControl1->setTabText(1, modifying ? QStringLiteral("修改单据") : QStringLiteral("新增单据"));
         mniReceiptNO->setEnabled(!modifying && m_windows.IsRegistered(QStringLiteral("TfrmReceiptNo")));
     };
-    m_edit->hooks.showEditorTab = [this] { PageControl1->setCurrentIndex(1); };
+    editor.showEditorTab = [this] { PageControl1->setCurrentIndex(1); };
     // After a save or a change the list shows the stored receipts again, with the receipt the editor has
     // just stored highlighted (and so current) when the list's filters show it.
-    m_edit->hooks.reloadList = [this] {
+    editor.reloadList = [this] {
         const QString stored = CurrentReceipt().ReceiptNo;
         m_list->BindReceiptMain();
         m_list->FocusReceipt(stored);
@@ -193,11 +192,10 @@ void TfrmMain::ConnectEditor() {
     list.currentTemplate = [this] { return CurrentTemplate(); };
     m_list->SetHooks(list);
     // "保存并预览" / "保存并打印": the receipt just saved, whatever the list shows, highlights or ticks.
-    m_edit->hooks.printReceipt = [this](bool preview) {
-        m_list->PrintReceipt(m_edit->SavedReceiptNo(), preview);
-    };
-    m_edit->hooks.openNumbering = [this] { MenuItemClick(6); };
-    m_edit->hooks.openUserManager = [this] { MenuItemClick(1); };
+    editor.printReceipt = [this](bool preview) { m_list->PrintReceipt(m_edit->SavedReceiptNo(), preview); };
+    editor.openNumbering = [this] { MenuItemClick(6); };
+    editor.openUserManager = [this] { MenuItemClick(1); };
+    m_edit->SetHooks(editor);
     m_windows.Register(QStringLiteral("TfrmReceiptNo"), [this] {
         auto* form = new TfrmReceiptNo(this);
         // New settings give the editor's receipt a new number at once.

@@ -15,6 +15,7 @@
 #include "widgets/AmountKeyFilter.h"
 #include "widgets/CheckComboBox.h"
 #include "widgets/LookupComboBox.h"
+#include "widgets/NamedControl.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -60,10 +61,17 @@ QLabel* Caption(const QString& text, QWidget* parent) {
     return label;
 }
 
-QLabel* EditableText(const QString& objectName, const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(objectName);
+QLabel* EditableText(const char* objectName, const QString& text, QWidget* parent) {
+    auto* label = MakeNamed<QLabel>(objectName, text, parent);
     label->setToolTip(kEditHint);
+    return label;
+}
+
+// A box of the fee item grid: framed and centred.
+QLabel* GridCell(QLabel* label) {
+    label->setFrameShape(QFrame::Box);
+    label->setAlignment(Qt::AlignCenter);
+    label->setMinimumHeight(30);
     return label;
 }
 
@@ -105,38 +113,59 @@ TfrmEdit::TfrmEdit(QWidget* parent) : QWidget(parent) {
 
 TfrmEdit::~TfrmEdit() = default;
 
+void TfrmEdit::SetHooks(Hooks hooks) {
+    m_hooks = std::move(hooks);
+}
+
 void TfrmEdit::BuildScreen() {
-    // Top button bar.
-    btnCancel = new QPushButton(QStringLiteral("取消"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnEdit = new QPushButton(QStringLiteral("修改"), this);
-    btnEdit->setObjectName(QStringLiteral("btnEdit"));
-    btnSave = new QPushButton(QStringLiteral("仅保存"), this);
-    btnSave->setObjectName(QStringLiteral("btnSave"));
-    btnSave_Preview = new QPushButton(QStringLiteral("保存并预览"), this);
-    btnSave_Preview->setObjectName(QStringLiteral("btnSave_Preview"));
-    btnSave_Print = new QPushButton(QStringLiteral("保存并打印"), this);
-    btnSave_Print->setObjectName(QStringLiteral("btnSave_Print"));
-    btnCancel->setEnabled(false);
-    btnEdit->setEnabled(false);
-    for (QPushButton* b : {btnCancel, btnEdit, btnSave, btnSave_Preview, btnSave_Print}) {
+    QLayout* bar = BuildButtonBar();
+    QFrame* sheet = BuildSheet();
+    // The sheet centred in the tab, scrolling when the tab is smaller.
+    auto* scroll = MakeNamed<QScrollArea>("pnlScroll", this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    auto* holder = new QWidget;
+    auto* centre = new QHBoxLayout(holder);
+    centre->addStretch();
+    centre->addWidget(sheet, 0, Qt::AlignTop);
+    centre->addStretch();
+    scroll->setWidget(holder);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addLayout(bar);
+    layout->addWidget(scroll, 1);
+
+    BuildCleanMenu();
+    ConnectSheet();
+    SetUpKeyboard();
+}
+
+QLayout* TfrmEdit::BuildButtonBar() {
+    auto button = [this](const char* name, const QString& caption) {
+        auto* b = MakeNamed<QPushButton>(name, caption, this);
         b->setMinimumWidth(96);
         b->setAutoDefault(false);
-    }
+        return b;
+    };
+    btnCancel = button("btnCancel", QStringLiteral("取消"));
+    btnEdit = button("btnEdit", QStringLiteral("修改"));
+    btnSave = button("btnSave", QStringLiteral("仅保存"));
+    btnSave_Preview = button("btnSave_Preview", QStringLiteral("保存并预览"));
+    btnSave_Print = button("btnSave_Print", QStringLiteral("保存并打印"));
+    btnCancel->setEnabled(false);
+    btnEdit->setEnabled(false);
     auto* bar = new QHBoxLayout;
     bar->addStretch();
     for (QPushButton* b : {btnCancel, btnEdit, btnSave, btnSave_Preview, btnSave_Print})
         bar->addWidget(b);
     bar->addStretch();
-    connect(btnCancel, &QPushButton::clicked, this, &TfrmEdit::btnCancelClick);
-    connect(btnEdit, &QPushButton::clicked, this, &TfrmEdit::btnEditClick);
-    connect(btnSave, &QPushButton::clicked, this, &TfrmEdit::btnSaveClick);
-    connect(btnSave_Preview, &QPushButton::clicked, this, &TfrmEdit::btnSave_PreviewClick);
-    connect(btnSave_Print, &QPushButton::clicked, this, &TfrmEdit::btnSave_PrintClick);
+    return bar;
+}
 
-    // The sheet: white like the paper form, centred in the tab.
-    auto* sheet = new QFrame;
-    sheet->setObjectName(QStringLiteral("pnlSheet"));
+QFrame* TfrmEdit::BuildSheet() {
+    // White like the paper form.
+    auto* sheet = MakeNamed<QFrame>("pnlSheet");
     sheet->setFrameShape(QFrame::Box);
     sheet->setAutoFillBackground(true);
     QPalette paper = sheet->palette();
@@ -147,19 +176,30 @@ void TfrmEdit::BuildScreen() {
     page->setContentsMargins(24, 12, 24, 16);
     page->setSpacing(8);
 
-    lblLabel =
-        EditableText(QStringLiteral("lblLabel"), QStringLiteral("①存根(白) ②客户(红) ③财务(黄)"), sheet);
+    lblLabel = EditableText("lblLabel", QStringLiteral("①存根(白) ②客户(红) ③财务(黄)"), sheet);
     lblLabel->setAlignment(Qt::AlignRight);
     page->addWidget(lblLabel);
+    page->addLayout(BuildTitle(sheet));
+    page->addWidget(BuildInfoTabs(sheet));
+    page->addWidget(BuildItemGrid(sheet));
+    page->addLayout(BuildTotals(sheet));
+    page->addLayout(BuildActualInCapitals(sheet));
+    lblRemark =
+        EditableText("lblRemark", QStringLiteral("本收据是接受教学服务凭证，专人专用，请妥善保管。"), sheet);
+    page->addWidget(lblRemark);
+    page->addLayout(BuildSignatureLine(sheet));
+    return sheet;
+}
 
+QLayout* TfrmEdit::BuildTitle(QWidget* sheet) {
     auto* title = new QHBoxLayout;
-    lblTitle = EditableText(QStringLiteral("lblTitle"), QStringLiteral("晓舟幼儿园专用收据"), sheet);
+    lblTitle = EditableText("lblTitle", QStringLiteral("晓舟幼儿园专用收据"), sheet);
     QFont titleFont = lblTitle->font();
     titleFont.setPointSize(titleFont.pointSize() + 10);
     titleFont.setBold(true);
     lblTitle->setFont(titleFont);
     lblTitle->setAlignment(Qt::AlignCenter);
-    lblReceiptNo = EditableText(QStringLiteral("lblReceiptNo"), QStringLiteral("201801010001"), sheet);
+    lblReceiptNo = EditableText("lblReceiptNo", QStringLiteral("201801010001"), sheet);
     QFont numberFont = lblReceiptNo->font();
     numberFont.setPointSize(numberFont.pointSize() + 3);
     numberFont.setBold(true);
@@ -167,8 +207,7 @@ void TfrmEdit::BuildScreen() {
     QPalette red = lblReceiptNo->palette();
     red.setColor(QPalette::WindowText, QColor(200, 0, 0));
     lblReceiptNo->setPalette(red);
-    cbbStatus = new QComboBox(sheet);
-    cbbStatus->setObjectName(QStringLiteral("cbbStatus"));
+    cbbStatus = MakeNamed<QComboBox>("cbbStatus", sheet);
     cbbStatus->setMinimumWidth(90);
     title->addSpacing(160);
     title->addWidget(lblTitle, 1);
@@ -179,44 +218,39 @@ void TfrmEdit::BuildScreen() {
     number->addLayout(numberRow);
     number->addWidget(cbbStatus);
     title->addLayout(number);
-    page->addLayout(title);
+    return title;
+}
 
-    // Pupil and receipt data, in two inner tabs.
-    tabInfo = new QTabWidget(sheet);
-    tabInfo->setObjectName(QStringLiteral("tabInfo"));
+QTabWidget* TfrmEdit::BuildInfoTabs(QWidget* sheet) {
+    tabInfo = MakeNamed<QTabWidget>("tabInfo", sheet);
+    tabInfo->addTab(BuildReceiptInfo(), QStringLiteral("收据信息"));
+    tabInfo->addTab(BuildContactInfo(), QStringLiteral("联系信息"));
+    return tabInfo;
+}
+
+QWidget* TfrmEdit::BuildReceiptInfo() {
     auto* info = new QWidget;
     auto* infoGrid = new QGridLayout(info);
-    cbbGrade = new QComboBox(info);
-    cbbGrade->setObjectName(QStringLiteral("cbbGrade"));
+    cbbGrade = MakeNamed<QComboBox>("cbbGrade", info);
     cbbGrade->setToolTip(QStringLiteral("根据班级显示右边的姓名列表"));
-    cbbStudentName = new LookupComboBox(info);
-    cbbStudentName->setObjectName(QStringLiteral("cbbStudentName"));
-    cbbTerm = new QComboBox(info);
-    cbbTerm->setObjectName(QStringLiteral("cbbTerm"));
+    cbbStudentName = MakeNamed<LookupComboBox>("cbbStudentName", info);
+    cbbTerm = MakeNamed<QComboBox>("cbbTerm", info);
     PrepareNameBox(cbbTerm, QString());
     cbbTerm->setEditText(QStringLiteral("春季"));
-    dtpInDate = new QDateEdit(info);
-    dtpInDate->setObjectName(QStringLiteral("dtpInDate"));
-    chkEnabledChargeDateBegin = new QCheckBox(QStringLiteral("收费起"), info);
-    chkEnabledChargeDateBegin->setObjectName(QStringLiteral("chkEnabledChargeDateBegin"));
-    dtpChargeBegin = new QDateEdit(info);
-    dtpChargeBegin->setObjectName(QStringLiteral("dtpChargeBegin"));
-    chkEnabledChargeDateEnd = new QCheckBox(QStringLiteral("收费止"), info);
-    chkEnabledChargeDateEnd->setObjectName(QStringLiteral("chkEnabledChargeDateEnd"));
-    dtpChargeEnd = new QDateEdit(info);
-    dtpChargeEnd->setObjectName(QStringLiteral("dtpChargeEnd"));
+    dtpInDate = MakeNamed<QDateEdit>("dtpInDate", info);
+    chkEnabledChargeDateBegin =
+        MakeNamed<QCheckBox>("chkEnabledChargeDateBegin", QStringLiteral("收费起"), info);
+    dtpChargeBegin = MakeNamed<QDateEdit>("dtpChargeBegin", info);
+    chkEnabledChargeDateEnd = MakeNamed<QCheckBox>("chkEnabledChargeDateEnd", QStringLiteral("收费止"), info);
+    dtpChargeEnd = MakeNamed<QDateEdit>("dtpChargeEnd", info);
     const QString dateHint =
         QStringLiteral("勾选：表示可修改日期，不自动更新日期\n不勾选：表示不可修改日期，自动更新日期");
-    chkCanEditDate = new QCheckBox(QStringLiteral("制单日期"), info);
-    chkCanEditDate->setObjectName(QStringLiteral("chkCanEditDate"));
+    chkCanEditDate = MakeNamed<QCheckBox>("chkCanEditDate", QStringLiteral("制单日期"), info);
     chkCanEditDate->setToolTip(dateHint);
-    dtpReceiptDate_Date = new QDateEdit(info);
-    dtpReceiptDate_Date->setObjectName(QStringLiteral("dtpReceiptDate_Date"));
-    chkCanEditTime = new QCheckBox(QStringLiteral("制单时间"), info);
-    chkCanEditTime->setObjectName(QStringLiteral("chkCanEditTime"));
+    dtpReceiptDate_Date = MakeNamed<QDateEdit>("dtpReceiptDate_Date", info);
+    chkCanEditTime = MakeNamed<QCheckBox>("chkCanEditTime", QStringLiteral("制单时间"), info);
     chkCanEditTime->setToolTip(dateHint);
-    dtpReceiptDate_Time = new QTimeEdit(info);
-    dtpReceiptDate_Time->setObjectName(QStringLiteral("dtpReceiptDate_Time"));
+    dtpReceiptDate_Time = MakeNamed<QTimeEdit>("dtpReceiptDate_Time", info);
     dtpReceiptDate_Time->setDisplayFormat(kTimeFormat);
     for (QDateEdit* d : {dtpInDate, dtpChargeBegin, dtpChargeEnd, dtpReceiptDate_Date}) {
         d->setDisplayFormat(kDateFormat);
@@ -241,22 +275,18 @@ void TfrmEdit::BuildScreen() {
     infoGrid->addWidget(dtpReceiptDate_Time, 1, 7);
     for (int c : {1, 3, 5, 7})
         infoGrid->setColumnStretch(c, 1);
-    tabInfo->addTab(info, QStringLiteral("收据信息"));
+    return info;
+}
 
+QWidget* TfrmEdit::BuildContactInfo() {
     auto* contact = new QWidget;
     auto* contactGrid = new QGridLayout(contact);
-    edtFatherPhone = new QLineEdit(contact);
-    edtFatherPhone->setObjectName(QStringLiteral("edtFatherPhone"));
-    edtMotherPhone = new QLineEdit(contact);
-    edtMotherPhone->setObjectName(QStringLiteral("edtMotherPhone"));
-    edtQQ = new QLineEdit(contact);
-    edtQQ->setObjectName(QStringLiteral("edtQQ"));
-    edtWeixin = new QLineEdit(contact);
-    edtWeixin->setObjectName(QStringLiteral("edtWeixin"));
-    edtAddress = new QLineEdit(contact);
-    edtAddress->setObjectName(QStringLiteral("edtAddress"));
-    cbbSex = new QComboBox(contact);
-    cbbSex->setObjectName(QStringLiteral("cbbSex"));
+    edtFatherPhone = MakeNamed<QLineEdit>("edtFatherPhone", contact);
+    edtMotherPhone = MakeNamed<QLineEdit>("edtMotherPhone", contact);
+    edtQQ = MakeNamed<QLineEdit>("edtQQ", contact);
+    edtWeixin = MakeNamed<QLineEdit>("edtWeixin", contact);
+    edtAddress = MakeNamed<QLineEdit>("edtAddress", contact);
+    cbbSex = MakeNamed<QComboBox>("cbbSex", contact);
     PrepareNameBox(cbbSex, QStringLiteral("不详"));
     cbbSex->addItems({QStringLiteral("男"), QStringLiteral("女")});
     contactGrid->addWidget(Caption(QStringLiteral("父亲电话"), contact), 0, 0);
@@ -271,65 +301,60 @@ void TfrmEdit::BuildScreen() {
     contactGrid->addWidget(edtWeixin, 1, 3);
     contactGrid->addWidget(Caption(QStringLiteral("住址"), contact), 2, 0);
     contactGrid->addWidget(edtAddress, 2, 1, 1, 5);
-    tabInfo->addTab(contact, QStringLiteral("联系信息"));
-    page->addWidget(tabInfo);
+    return contact;
+}
 
-    // The fee items, each with one box per decimal place.
-    auto* items = new QFrame(sheet);
-    items->setObjectName(QStringLiteral("pnlItems"));
+QFrame* TfrmEdit::BuildItemGrid(QWidget* sheet) {
+    auto* items = MakeNamed<QFrame>("pnlItems", sheet);
     items->setFrameShape(QFrame::Box);
     auto* grid = new QGridLayout(items);
     grid->setHorizontalSpacing(0);
     grid->setVerticalSpacing(0);
-    auto cell = [](QLabel* label) {
-        label->setFrameShape(QFrame::Box);
-        label->setAlignment(Qt::AlignCenter);
-        label->setMinimumHeight(30);
-        return label;
-    };
-    grid->addWidget(cell(new QLabel(QStringLiteral("收费项目"), items)), 0, 0);
-    grid->addWidget(cell(new QLabel(QStringLiteral("金  额"), items)), 0, 1, 1, 2);
+    grid->addWidget(GridCell(new QLabel(QStringLiteral("收费项目"), items)), 0, 0);
+    grid->addWidget(GridCell(new QLabel(QStringLiteral("金  额"), items)), 0, 1, 1, 2);
     for (int p = 0; p < 8; ++p)
-        grid->addWidget(cell(new QLabel(QString::fromUtf8(kPlaces[p]), items)), 0, 3 + p);
+        grid->addWidget(GridCell(new QLabel(QString::fromUtf8(kPlaces[p]), items)), 0, 3 + p);
     QFont digitFont(QStringLiteral("DejaVu Sans Mono"));
     digitFont.setPointSize(font().pointSize() + 2);
-    for (int n = 0; n < 8; ++n) {
-        pnlItem[n] = cell(new QLabel(QString::fromUtf8(kItemNames[n]), items));
-        pnlItem[n]->setObjectName(QStringLiteral("pnlItem%1").arg(n + 1));
-        pnlItem[n]->setToolTip(QStringLiteral("双击修改文字"));
-        pnlItem[n]->setMinimumWidth(150);
-        edtItem[n] = new QLineEdit(items);
-        edtItem[n]->setObjectName(QStringLiteral("edtItem%1").arg(n + 1));
-        edtItem[n]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        edtItem[n]->setMinimumWidth(180);
-        edtItem[n]->installEventFilter(this);
-        AmountKeyFilter::Install(edtItem[n]);
-        btnClearItem[n] = new QToolButton(items);
-        btnClearItem[n]->setObjectName(QStringLiteral("btnClearItem%1").arg(n + 1));
-        btnClearItem[n]->setText(QStringLiteral("×"));
-        btnClearItem[n]->setToolTip(QStringLiteral("清空"));
-        btnClearItem[n]->setFocusPolicy(Qt::NoFocus);
-        grid->addWidget(pnlItem[n], n + 1, 0);
-        grid->addWidget(edtItem[n], n + 1, 1);
-        grid->addWidget(btnClearItem[n], n + 1, 2);
-        for (int p = 0; p < 8; ++p) {
-            lblDigit[n][p] = cell(new QLabel(items));
-            lblDigit[n][p]->setObjectName(QStringLiteral("lblItem%1_%2").arg(n + 1).arg(8 - p));
-            lblDigit[n][p]->setFont(digitFont);
-            lblDigit[n][p]->setMinimumWidth(40);
-            grid->addWidget(lblDigit[n][p], n + 1, 3 + p);
-        }
-        pnlItem[n]->installEventFilter(this);
-        connect(edtItem[n], &QLineEdit::textChanged, this, [this, n] { ItemChange(n); });
-        connect(btnClearItem[n], &QToolButton::clicked, this, [this, n] { ClearItem(n); });
-    }
-    page->addWidget(items);
+    for (int n = 0; n < 8; ++n)
+        BuildItemRow(grid, n, digitFont);
+    return items;
+}
 
-    // Totals.
+void TfrmEdit::BuildItemRow(QGridLayout* grid, int n, const QFont& digitFont) {
+    QWidget* items = grid->parentWidget();
+    const QByteArray item = QByteArray::number(n + 1); // a row's controls are named after its item, from 1
+    pnlItem[n] =
+        GridCell(MakeNamed<QLabel>(("pnlItem" + item).constData(), QString::fromUtf8(kItemNames[n]), items));
+    pnlItem[n]->setToolTip(QStringLiteral("双击修改文字"));
+    pnlItem[n]->setMinimumWidth(150);
+    edtItem[n] = MakeNamed<QLineEdit>(("edtItem" + item).constData(), items);
+    edtItem[n]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    edtItem[n]->setMinimumWidth(180);
+    edtItem[n]->installEventFilter(this);
+    AmountKeyFilter::Install(edtItem[n]);
+    btnClearItem[n] = MakeNamed<QToolButton>(("btnClearItem" + item).constData(), items);
+    btnClearItem[n]->setText(QStringLiteral("×"));
+    btnClearItem[n]->setToolTip(QStringLiteral("清空"));
+    btnClearItem[n]->setFocusPolicy(Qt::NoFocus);
+    grid->addWidget(pnlItem[n], n + 1, 0);
+    grid->addWidget(edtItem[n], n + 1, 1);
+    grid->addWidget(btnClearItem[n], n + 1, 2);
+    // The place boxes from 十万 to 分 are numbered from the right: lblItem3_8 is item 3's 十万.
+    for (int p = 0; p < 8; ++p) {
+        const QByteArray name = "lblItem" + item + '_' + QByteArray::number(8 - p);
+        lblDigit[n][p] = GridCell(MakeNamed<QLabel>(name.constData(), items));
+        lblDigit[n][p]->setFont(digitFont);
+        lblDigit[n][p]->setMinimumWidth(40);
+        grid->addWidget(lblDigit[n][p], n + 1, 3 + p);
+    }
+    pnlItem[n]->installEventFilter(this);
+}
+
+QLayout* TfrmEdit::BuildTotals(QWidget* sheet) {
     auto* totals = new QHBoxLayout;
-    auto amountBox = [&](const QString& objectName, const QString& caption, bool computed) {
-        auto* box = new QLineEdit(sheet);
-        box->setObjectName(objectName);
+    auto amountBox = [&](const char* name, const QString& caption, bool computed) {
+        auto* box = MakeNamed<QLineEdit>(name, sheet);
         box->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         box->setReadOnly(computed);
         if (computed) {
@@ -344,17 +369,19 @@ void TfrmEdit::BuildScreen() {
         totals->addWidget(box, 1);
         return box;
     };
-    edtTotal = amountBox(QStringLiteral("edtTotal"), QStringLiteral("应收"), true);
-    edtDiscount = amountBox(QStringLiteral("edtDiscount"), QStringLiteral("- 减免"), false);
-    edtActual = amountBox(QStringLiteral("edtActual"), QStringLiteral("= 实收"), true);
-    edtPrepay = amountBox(QStringLiteral("edtPrepay"), QStringLiteral("- 预付"), false);
-    edtUnpay = amountBox(QStringLiteral("edtUnpay"), QStringLiteral("= 未收"), true);
-    page->addLayout(totals);
+    edtTotal = amountBox("edtTotal", QStringLiteral("应收"), true);
+    edtDiscount = amountBox("edtDiscount", QStringLiteral("- 减免"), false);
+    edtActual = amountBox("edtActual", QStringLiteral("= 实收"), true);
+    edtPrepay = amountBox("edtPrepay", QStringLiteral("- 预付"), false);
+    edtUnpay = amountBox("edtUnpay", QStringLiteral("= 未收"), true);
+    return totals;
+}
+
+QLayout* TfrmEdit::BuildActualInCapitals(QWidget* sheet) {
     // The actual amount in capital numerals, as the receipt will print it.
     auto* capitals = new QHBoxLayout;
     auto* capitalsCaption = new QLabel(QStringLiteral("实收金额（大写）："), sheet);
-    lblActualBig = new QLabel(sheet);
-    lblActualBig->setObjectName(QStringLiteral("lblActualBig"));
+    lblActualBig = MakeNamed<QLabel>("lblActualBig", sheet);
     lblActualBig->setToolTip(QStringLiteral("实收金额的大写，与打印出的收据一致；打印前请核对"));
     lblActualBig->setTextInteractionFlags(Qt::TextSelectableByMouse);
     QFont capitalsFont = lblActualBig->font();
@@ -363,35 +390,24 @@ void TfrmEdit::BuildScreen() {
     capitals->addStretch();
     capitals->addWidget(capitalsCaption);
     capitals->addWidget(lblActualBig);
-    page->addLayout(capitals);
-    connect(edtDiscount, &QLineEdit::textChanged, this, &TfrmEdit::ComputeTotalMoney);
-    connect(edtPrepay, &QLineEdit::textChanged, this, &TfrmEdit::PrepayChange);
-    connect(edtActual, &QLineEdit::textChanged, this,
-            [this](const QString& text) { lblActualBig->setText(ReceiptAmounts::CapitalText(text)); });
+    return capitals;
+}
 
-    lblRemark = EditableText(QStringLiteral("lblRemark"),
-                             QStringLiteral("本收据是接受教学服务凭证，专人专用，请妥善保管。"), sheet);
-    page->addWidget(lblRemark);
-
-    // The signature line.
+QLayout* TfrmEdit::BuildSignatureLine(QWidget* sheet) {
     auto* signature = new QHBoxLayout;
-    lblPaytype = EditableText(QStringLiteral("lblPaytype"), QStringLiteral("收款方式"), sheet);
-    cbbPaytype = new CheckComboBox(sheet);
-    cbbPaytype->setObjectName(QStringLiteral("cbbPaytype"));
+    lblPaytype = EditableText("lblPaytype", QStringLiteral("收款方式"), sheet);
+    cbbPaytype = MakeNamed<CheckComboBox>("cbbPaytype", sheet);
     cbbPaytype->setMinimumWidth(150);
-    lblPayee = EditableText(QStringLiteral("lblPayee"), QStringLiteral("收款人"), sheet);
-    cbbPayee = new QComboBox(sheet);
-    cbbPayee->setObjectName(QStringLiteral("cbbPayee"));
+    lblPayee = EditableText("lblPayee", QStringLiteral("收款人"), sheet);
+    cbbPayee = MakeNamed<QComboBox>("cbbPayee", sheet);
     PrepareNameBox(cbbPayee, QStringLiteral("超级管理员"));
-    lblAccountant = EditableText(QStringLiteral("lblAccountant"), QStringLiteral("会计"), sheet);
-    cbbAccountant = new QComboBox(sheet);
-    cbbAccountant->setObjectName(QStringLiteral("cbbAccountant"));
+    lblAccountant = EditableText("lblAccountant", QStringLiteral("会计"), sheet);
+    cbbAccountant = MakeNamed<QComboBox>("cbbAccountant", sheet);
     PrepareNameBox(cbbAccountant, QStringLiteral("超级管理员"));
-    lblCreator = EditableText(QStringLiteral("lblCreator"), QStringLiteral("制单人"), sheet);
-    lblCreatorName = new QLabel(QStringLiteral("超级管理员"), sheet);
-    lblCreatorName->setObjectName(QStringLiteral("lblCreatorName"));
+    lblCreator = EditableText("lblCreator", QStringLiteral("制单人"), sheet);
+    lblCreatorName = MakeNamed<QLabel>("lblCreatorName", QStringLiteral("超级管理员"), sheet);
     lblCreatorName->setToolTip(QStringLiteral("此处信息等于登录用户名，双击修改用户名"));
-    lblSignet = EditableText(QStringLiteral("lblSignet"), QStringLiteral("收款单位盖章"), sheet);
+    lblSignet = EditableText("lblSignet", QStringLiteral("收款单位盖章"), sheet);
     for (QWidget* w :
          std::initializer_list<QWidget*>{lblPaytype, cbbPaytype, lblPayee, cbbPayee, lblAccountant,
                                          cbbAccountant, lblCreator, lblCreatorName, lblSignet})
@@ -400,27 +416,42 @@ void TfrmEdit::BuildScreen() {
     signature->insertSpacing(5, 12);
     signature->insertSpacing(8, 12);
     signature->insertSpacing(11, 12);
-    page->addLayout(signature);
+    return signature;
+}
 
+void TfrmEdit::BuildCleanMenu() {
+    pmClean = new QMenu(this);
+    pmClean->addAction(QStringLiteral("清空学生信息"), this, &TfrmEdit::CleanStudent);
+    pmClean->addSeparator();
+    pmClean->addAction(QStringLiteral("清空收费项目"), this, &TfrmEdit::CleanItems);
+    pmClean->addSeparator();
+    pmClean->addAction(QStringLiteral("清空全部信息"), this, [this] {
+        CleanStudent();
+        CleanItems();
+    });
+}
+
+void TfrmEdit::ConnectSheet() {
+    connect(btnCancel, &QPushButton::clicked, this, &TfrmEdit::btnCancelClick);
+    connect(btnEdit, &QPushButton::clicked, this, &TfrmEdit::btnEditClick);
+    connect(btnSave, &QPushButton::clicked, this, &TfrmEdit::btnSaveClick);
+    connect(btnSave_Preview, &QPushButton::clicked, this, &TfrmEdit::btnSave_PreviewClick);
+    connect(btnSave_Print, &QPushButton::clicked, this, &TfrmEdit::btnSave_PrintClick);
+
+    // The amounts: every change recomputes the totals and the capitals.
+    for (int n = 0; n < 8; ++n) {
+        connect(edtItem[n], &QLineEdit::textChanged, this, [this, n] { ItemChange(n); });
+        connect(btnClearItem[n], &QToolButton::clicked, this, [this, n] { ClearItem(n); });
+    }
+    connect(edtDiscount, &QLineEdit::textChanged, this, &TfrmEdit::ComputeTotalMoney);
+    connect(edtPrepay, &QLineEdit::textChanged, this, &TfrmEdit::PrepayChange);
+    connect(edtActual, &QLineEdit::textChanged, this,
+            [this](const QString& text) { lblActualBig->setText(ReceiptAmounts::CapitalText(text)); });
+
+    // The captions a double-click changes (the fee items' captions are watched since they were made).
     for (QLabel* label : {lblLabel, lblTitle, lblReceiptNo, lblRemark, lblPaytype, lblPayee, lblAccountant,
                           lblCreator, lblSignet, lblCreatorName})
         label->installEventFilter(this);
-
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("pnlScroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    auto* holder = new QWidget;
-    auto* centre = new QHBoxLayout(holder);
-    centre->addStretch();
-    centre->addWidget(sheet, 0, Qt::AlignTop);
-    centre->addStretch();
-    scroll->setWidget(holder);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(4, 4, 4, 4);
-    layout->addLayout(bar);
-    layout->addWidget(scroll, 1);
 
     // Remembered choices and the rules that tie boxes together.
     connect(cbbTerm, &QComboBox::currentTextChanged, this, [this] { RememberBox(cbbTerm); });
@@ -439,17 +470,9 @@ void TfrmEdit::BuildScreen() {
     connect(chkEnabledChargeDateEnd, &QCheckBox::clicked, this, &TfrmEdit::ChargeBoxClick);
     connect(chkCanEditDate, &QCheckBox::clicked, this, &TfrmEdit::DateBoxClick);
     connect(chkCanEditTime, &QCheckBox::clicked, this, &TfrmEdit::DateBoxClick);
+}
 
-    pmClean = new QMenu(this);
-    pmClean->addAction(QStringLiteral("清空学生信息"), this, &TfrmEdit::CleanStudent);
-    pmClean->addSeparator();
-    pmClean->addAction(QStringLiteral("清空收费项目"), this, &TfrmEdit::CleanItems);
-    pmClean->addSeparator();
-    pmClean->addAction(QStringLiteral("清空全部信息"), this, [this] {
-        CleanStudent();
-        CleanItems();
-    });
-
+void TfrmEdit::SetUpKeyboard() {
     // Tab order: the way a clerk fills in a receipt.
     QWidget* order[] = {cbbGrade,    cbbStudentName, cbbTerm,    dtpInDate,  edtItem[0],    edtItem[1],
                         edtItem[2],  edtItem[3],     edtItem[4], edtItem[5], edtItem[6],    edtItem[7],
@@ -763,8 +786,8 @@ bool TfrmEdit::eventFilter(QObject* watched, QEvent* event) {
     auto* label = qobject_cast<QLabel*>(watched);
     if (label && event->type() == QEvent::MouseButtonDblClick) {
         if (label == lblReceiptNo) {
-            if (hooks.openNumbering && lblReceiptNo->isEnabled())
-                hooks.openNumbering();
+            if (m_hooks.openNumbering && lblReceiptNo->isEnabled())
+                m_hooks.openNumbering();
         } else if (label == lblCreatorName) {
             CreatorClick();
         } else {
@@ -782,8 +805,8 @@ bool TfrmEdit::eventFilter(QObject* watched, QEvent* event) {
 void TfrmEdit::EditTextOf(QLabel* element) {
     // The field of a caption is the control's name without its "lbl" or "pnl".
     const QString field = element->objectName().mid(3);
-    if (hooks.editText)
-        hooks.editText(field, element->text());
+    if (m_hooks.editText)
+        m_hooks.editText(field, element->text());
 }
 
 void TfrmEdit::CreatorClick() {
@@ -791,8 +814,8 @@ void TfrmEdit::CreatorClick() {
         ShowTip(QStringLiteral("只有超级管理员权限才能改用户名"));
         return;
     }
-    if (hooks.openUserManager)
-        hooks.openUserManager();
+    if (m_hooks.openUserManager)
+        m_hooks.openUserManager();
 }
 
 void TfrmEdit::contextMenuEvent(QContextMenuEvent* event) {
@@ -877,8 +900,8 @@ void TfrmEdit::SaveAction(bool showDone) {
     }
     r.Id = QString::number(id);
     m_savedReceiptNo = r.ReceiptNo;
-    if (hooks.reloadList)
-        hooks.reloadList();
+    if (m_hooks.reloadList)
+        m_hooks.reloadList();
     SetReceiptNoText(NextReceiptNo());
     FSaveSuccess = true;
     if (showDone)
@@ -896,14 +919,14 @@ void TfrmEdit::btnSaveClick() {
 
 void TfrmEdit::btnSave_PreviewClick() {
     SaveAction(false);
-    if (FSaveSuccess && hooks.printReceipt)
-        hooks.printReceipt(true);
+    if (FSaveSuccess && m_hooks.printReceipt)
+        m_hooks.printReceipt(true);
 }
 
 void TfrmEdit::btnSave_PrintClick() {
     SaveAction(false);
-    if (FSaveSuccess && hooks.printReceipt)
-        hooks.printReceipt(false);
+    if (FSaveSuccess && m_hooks.printReceipt)
+        m_hooks.printReceipt(false);
 }
 
 void TfrmEdit::btnEditClick() {
@@ -920,8 +943,8 @@ void TfrmEdit::btnEditClick() {
         return;
     }
     ShowDone(QStringLiteral("修改成功"));
-    if (hooks.reloadList)
-        hooks.reloadList();
+    if (m_hooks.reloadList)
+        m_hooks.reloadList();
     SetReceiptNoText(NextReceiptNo());
     CleanStudent();
     EndEdit();
@@ -939,8 +962,8 @@ void TfrmEdit::BeginEdit() {
     if (!m_prepared)
         FormShow();
     m_modifying = true;
-    if (hooks.modeChanged)
-        hooks.modeChanged(true);
+    if (m_hooks.modeChanged)
+        m_hooks.modeChanged(true);
     lblReceiptNo->setEnabled(false);
     cbbStatus->setEnabled(false);
     btnCancel->setEnabled(true);
@@ -955,8 +978,8 @@ void TfrmEdit::BeginEdit() {
 
 void TfrmEdit::EndEdit() {
     m_modifying = false;
-    if (hooks.modeChanged)
-        hooks.modeChanged(false);
+    if (m_hooks.modeChanged)
+        m_hooks.modeChanged(false);
     lblReceiptNo->setEnabled(true);
     cbbStatus->setEnabled(true);
     btnCancel->setEnabled(false);
@@ -1015,6 +1038,6 @@ void TfrmEdit::ShowReceipt() {
         edtItem[n]->setText(*items[n]);
     ComputeTotalMoney();
     edtPrepay->setText(r.Prepay);
-    if (hooks.showEditorTab)
-        hooks.showEditorTab();
+    if (m_hooks.showEditorTab)
+        m_hooks.showEditorTab();
 }

@@ -14,7 +14,9 @@ class QCheckBox;
 class QComboBox;
 class QDateEdit;
 class QFrame;
+class QGridLayout;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QMenu;
 class QPushButton;
@@ -46,7 +48,7 @@ public:
         // The single-text editor for a caption of the sheet: its field name and current text.
         std::function<void(const QString& field, const QString& text)> editText;
     };
-    Hooks hooks;
+    void SetHooks(Hooks hooks);
 
     // Modes: a new receipt (at first) or the modification of a stored one.
     void BeginEdit();
@@ -138,7 +140,25 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    // The screen: the button bar above the sheet, and on the sheet from top to bottom the title, the pupil's
+    // and the receipt's data, the fee items, the totals and the signature line.
     void BuildScreen();
+    QLayout* BuildButtonBar();
+    QFrame* BuildSheet();
+    QLayout* BuildTitle(QWidget* sheet);
+    QTabWidget* BuildInfoTabs(QWidget* sheet);
+    QWidget* BuildReceiptInfo();
+    QWidget* BuildContactInfo();
+    QFrame* BuildItemGrid(QWidget* sheet);
+    void BuildItemRow(QGridLayout* grid, int n, const QFont& digitFont);
+    QLayout* BuildTotals(QWidget* sheet);
+    QLayout* BuildActualInCapitals(QWidget* sheet);
+    QLayout* BuildSignatureLine(QWidget* sheet);
+    void BuildCleanMenu();
+    // The signals of the sheet's controls and the captions a double-click changes.
+    void ConnectSheet();
+    // The tab order and Ctrl+S.
+    void SetUpKeyboard();
     void FormShow();
     void BindLists();
     void GradeChange();
@@ -162,6 +182,7 @@ private:
     void SaveAction(bool showDone);
     void SetReceiptNoText(const QString& number);
 
+    Hooks m_hooks;
     bool FSaveSuccess = false;
     QString m_savedReceiptNo;
     bool m_modifying = false;

@@ -88,8 +88,7 @@ private slots:
             ExecSQL("insert into tb_Student (Grade, StudentName, Sex, InDate, FatherPhone, Address) values "
                     "('小一班', '王小明', '男', '2025-09-01', '13800138000', '幸福路1号')"));
         m_editor = std::make_unique<TfrmEdit>();
-        m_editor->hooks.reloadList = [this] { ++m_reloads; };
-        m_editor->hooks.printReceipt = [this](bool preview) { m_prints << preview; };
+        m_editor->SetHooks(CountingHooks());
         m_editor->resize(1100, 800);
         m_editor->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_editor.get()));
@@ -669,7 +668,9 @@ private slots:
     void captionsAndCreatorCallOut() {
         TfrmEdit& e = *m_editor;
         QStringList asked;
-        e.hooks.editText = [&](const QString& field, const QString& text) { asked << field + "=" + text; };
+        TfrmEdit::Hooks hooks = CountingHooks();
+        hooks.editText = [&](const QString& field, const QString& text) { asked << field + "=" + text; };
+        e.SetHooks(hooks);
         QTest::mouseDClick(e.lblTitle, Qt::LeftButton);
         QTest::mouseDClick(e.pnlItem[7], Qt::LeftButton);
         QCOMPARE(asked, QStringList({"Title=晓舟幼儿园专用收据", "Item8=保险费"}));
@@ -703,6 +704,14 @@ private slots:
     }
 
 private:
+    // The list's reloads and the prints the editor asks for, counted.
+    TfrmEdit::Hooks CountingHooks() {
+        TfrmEdit::Hooks hooks;
+        hooks.reloadList = [this] { ++m_reloads; };
+        hooks.printReceipt = [this](bool preview) { m_prints << preview; };
+        return hooks;
+    }
+
     std::unique_ptr<TestDatabase> m_db;
     std::unique_ptr<ScriptedPrompt> m_prompt;
     std::unique_ptr<TfrmEdit> m_editor;
