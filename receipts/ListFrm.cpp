@@ -326,7 +326,6 @@ void TfrmList::PrintReport(bool isPreview) {
 }
 
 void TfrmList::PrintReceipt(const QString& receiptNo, bool isPreview) {
-    FBatchPrint = false;
     PrintReceipts({receiptNo}, isPreview);
 }
 

@@ -223,7 +223,9 @@ DataGridView::DataGridView(const QString& viewName, QWidget* parent) : QWidget(p
                 const int record = m_model->RecordOfIndex(current);
                 if (record >= 0)
                     m_focusedRecord = record;
-                emit focusedRecordChanged(record);
+                // While the rows are rearranged, RestoreState tells once, at its end.
+                if (!m_restoring)
+                    emit focusedRecordChanged(record);
             });
     connect(m_tree, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         const QModelIndex index = m_tree->indexAt(pos);
@@ -318,6 +320,7 @@ void DataGridView::RememberState() {
 }
 
 void DataGridView::RestoreState() {
+    m_restoring = true;
     const bool grouped = !m_model->Groups().isEmpty();
     m_tree->setRootIsDecorated(grouped);
     for (const QString& path : std::as_const(m_expandedGroups)) {
@@ -346,7 +349,9 @@ void DataGridView::RestoreState() {
     }
     UpdateSortIndicator();
     m_footer->update();
-    // Whatever the rows now are, those who follow the focus hear of it (also when no row has it any more).
+    // Whatever the rows now are, those who follow the focus hear of it once (also when no row has it any
+    // more).
+    m_restoring = false;
     emit focusedRecordChanged(FocusedRecord());
 }
 

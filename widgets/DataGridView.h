@@ -126,5 +126,6 @@ private:
     // Kept across a rearrangement of the rows:
     QString m_focusedKey;
     int m_focusedRecord = -1;
+    bool m_restoring = false; // RestoreState is putting the focus back
     QStringList m_expandedGroups;
 };
