@@ -3,6 +3,7 @@
 #include "db/DatabaseSession.h"
 #include "db/SqlConnection.h"
 #include "helpers/AppEnvironment.h"
+#include "helpers/IniHelper.h"
 
 #include <QFileInfo>
 
@@ -38,12 +39,33 @@ int Run(const Mode& mode, const QStringList& arguments) {
     return outcome.exitCode;
 }
 
+QString UnknownOption(const QList<Mode>& modes, const QStringList& arguments) {
+    if (Find(modes, arguments))
+        return QString();
+    for (const QString& argument : arguments) {
+        if (argument.startsWith(QLatin1String("--")))
+            return argument;
+    }
+    return QString();
+}
+
+int RefuseUnknownOption(const QList<Mode>& modes, const QString& option) {
+    QStringList lines{QStringLiteral("未知的选项：%1").arg(option)};
+    for (const Mode& mode : modes)
+        lines << mode.usage;
+    Print(stderr, lines);
+    return WrongCommandLine;
+}
+
 std::optional<Outcome> OpenDataFolder(const QString& folder, const QString& whatFails) {
     if (!folder.isEmpty())
         AppEnvironment::SetProgramFolder(QFileInfo(folder).absoluteFilePath());
     if (SqlConnection::CipherVersion().isEmpty())
         return Outcome::Failure(
             QStringLiteral("程序的数据库组件不完整（缺少 SQLCipher），%1。").arg(whatFails));
+    const QString settingsProblem = IniFileProblem();
+    if (!settingsProblem.isEmpty())
+        return Outcome::Failure(settingsProblem);
     DatabaseSession::LoadSettings();
     return std::nullopt;
 }

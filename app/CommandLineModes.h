@@ -38,6 +38,11 @@ struct Mode {
 const Mode* Find(const QList<Mode>& modes, const QStringList& arguments);
 // Runs the mode, prints its lines (the usage line after a wrong command line) and answers the exit code.
 int Run(const Mode& mode, const QStringList& arguments);
+// The first argument written as an option ("--…") when no mode's option is among the arguments: the program
+// must not open its windows for a mistyped mode. Empty when there is none.
+QString UnknownOption(const QList<Mode>& modes, const QStringList& arguments);
+// Says that option is unknown, prints every mode's usage line and answers WrongCommandLine.
+int RefuseUnknownOption(const QList<Mode>& modes, const QString& option);
 
 // The steps most modes share once their arguments are read: the program folder (when one was given; else the
 // executable's), SQLCipher present, the database settings read. A failure comes back as its outcome.

@@ -8,6 +8,7 @@
 #include "db/SqlConnection.h"
 #include "helpers/ADOHelper.h"
 #include "helpers/AppEnvironment.h"
+#include "helpers/IniHelper.h"
 #include "receipts/ReceiptExport.h"
 #include "receipts/ReceiptPdfExport.h"
 #include "report/DefaultTemplates.h"
@@ -129,6 +130,9 @@ int main(int argc, char* argv[]) {
     const QList<CommandLineModes::Mode> modes = Modes();
     if (const CommandLineModes::Mode* mode = CommandLineModes::Find(modes, arguments))
         return RunMode(*mode, argc, argv);
+    const QString unknown = CommandLineModes::UnknownOption(modes, arguments);
+    if (!unknown.isEmpty())
+        return CommandLineModes::RefuseUnknownOption(modes, unknown);
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(kProductName);
@@ -154,6 +158,11 @@ int main(int argc, char* argv[]) {
     // A database made by an earlier version of the program is brought up to date (a copy is kept first). A
     // file that cannot be read yet (wrong key, damaged, missing) does not stop the program: the login dialog
     // says so at each try, and developer mode is reached there.
+    const QString settingsProblem = IniFileProblem();
+    if (!settingsProblem.isEmpty()) {
+        ShowError(settingsProblem);
+        return 1;
+    }
     DatabaseSession::LoadSettings();
     const StartUp::DatabaseState before = StartUp::PrepareDatabase(StartUp::Moment::BeforeLogin);
     if (before == StartUp::DatabaseState::Stop)

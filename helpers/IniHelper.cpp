@@ -25,21 +25,33 @@ enum class Load {
     Loaded,
     Missing, // no file, no folder, or a path through a regular file: reads as the default
     Failed,  // something is there but it cannot be read as a file
+    TooLarge, // a file beyond kIniSizeLimit
 };
 
-Load LoadIni(const QString& path, IniText& text) {
+// The file's bytes, read up to one byte past the size limit (the size found before reading may have grown).
+Load ReadIniBytes(const QString& path, QByteArray* bytes) {
     struct stat st {};
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         return errno == ENOENT || errno == ENOTDIR ? Load::Missing : Load::Failed;
     if (!S_ISREG(st.st_mode))
         return Load::Failed;
+    if (st.st_size > kIniSizeLimit)
+        return Load::TooLarge;
 
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return Load::Failed;
-    QByteArray bytes = file.readAll();
+    *bytes = file.read(kIniSizeLimit + 1);
     if (file.error() != QFileDevice::NoError)
         return Load::Failed;
+    return bytes->size() > kIniSizeLimit ? Load::TooLarge : Load::Loaded;
+}
+
+Load LoadIni(const QString& path, IniText& text) {
+    QByteArray bytes;
+    const Load load = ReadIniBytes(path, &bytes);
+    if (load != Load::Loaded)
+        return load;
 
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes.remove(0, 3);
@@ -146,6 +158,8 @@ Lookup ReadValue(const QString& section, const QString& key, const QString& file
     Lookup result;
     IniText text;
     result.load = LoadIni(IniResolvePath(fileName), text);
+    if (result.load == Load::TooLarge)
+        result.load = Load::Failed;
     if (result.load != Load::Loaded)
         return result;
     const std::optional<SectionRange> range = FindSection(text.lines, section);
@@ -206,7 +220,8 @@ bool WriteValue(const QString& section, const QString& key, QString value, const
 
     const QString path = IniResolvePath(fileName);
     IniText text;
-    if (LoadIni(path, text) == Load::Failed || !MayReplace(path))
+    const Load load = LoadIni(path, text);
+    if ((load != Load::Loaded && load != Load::Missing) || !MayReplace(path))
         return false;
 
     const std::optional<SectionRange> range = FindSection(text.lines, section);
@@ -230,6 +245,23 @@ bool WriteValue(const QString& section, const QString& key, QString value, const
 }
 
 } // namespace
+
+QString IniFileProblem(const QString& fileName) {
+    const QString path = IniResolvePath(fileName);
+    QByteArray bytes;
+    switch (ReadIniBytes(path, &bytes)) {
+    case Load::Loaded:
+    case Load::Missing:
+        return QString();
+    case Load::TooLarge:
+        return QStringLiteral("设置文件 %1 超过 1 MB，不是本程序写的设置文件，程序不读取它。请换回原来的设置文件，或删除它"
+                              "后重新设置。")
+            .arg(path);
+    case Load::Failed:
+        break;
+    }
+    return QStringLiteral("无法读取设置文件 %1：它不是普通文件，或没有读取的权限。").arg(path);
+}
 
 QString IniResolvePath(const QString& fileName) {
     if (fileName == kConfigFile)
@@ -284,6 +316,7 @@ bool IniDeleteKey(const QString& section, const QString& key, const QString& fil
     case Load::Missing:
         return true;
     case Load::Failed:
+    case Load::TooLarge:
         return false;
     case Load::Loaded:
         break;

@@ -25,5 +25,13 @@ bool IniWriteBool(const QString& section, const QString& key, bool value,
                   const QString& fileName = kConfigFile);
 bool IniDeleteKey(const QString& section, const QString& key, const QString& fileName = kConfigFile);
 
+// A settings file larger than this is not read: it cannot be one the program wrote, and reading it for every
+// value would stall the program.
+inline constexpr qint64 kIniSizeLimit = 1024 * 1024;
+
+// Why the settings file cannot be used (too large, not a file, unreadable), in a sentence for the user; empty
+// when it can be used or does not exist yet.
+QString IniFileProblem(const QString& fileName = kConfigFile);
+
 // The path a file-name argument stands for (the path rule above).
 QString IniResolvePath(const QString& fileName);

@@ -77,12 +77,15 @@ std::string CentsDigits(double value) {
 } // namespace
 
 QString MoneyToCapital(double amount) {
-    // -0.0 compares equal to 0 and passes; NaN fails every comparison and is caught below.
-    if (amount < 0)
-        return QStringLiteral("不能为负数");
+    const QString negative = QStringLiteral("不能为负数");
+    if (std::isinf(amount) && amount < 0)
+        return negative;
     if (!std::isfinite(amount))
         return kOutOfRange;
+    // Rounded to 分 first: an amount that rounds to 0 (-0.0, -0.0000000004) is no negative amount.
     const long double cents = RoundedCents(amount);
+    if (cents < 0)
+        return negative;
     // Fifteen places reach up to 万亿; an amount that needs a sixteenth has no unit for its highest digit.
     if (cents >= 1e15L)
         return kOutOfRange;
@@ -123,9 +126,11 @@ QString MoneyToCapital(double amount) {
 QString MoneyToCapitalDigits(double amount) {
     if (!std::isfinite(amount))
         return kOutOfRange;
-    const bool negative = amount < 0;
+    const std::string digits = CentsDigits(std::fabs(amount));
+    // An amount that rounds to 0 分 carries no sign.
+    const bool negative = amount < 0 && digits.find_first_not_of('0') != std::string::npos;
     QString text;
-    for (const char digit : CentsDigits(std::fabs(amount))) {
+    for (const char digit : digits) {
         if (negative)
             text += u'负';
         text += kNumerals[digit - '0'];

@@ -6,11 +6,13 @@
 
 // The amount in capital numerals with units (壹仟贰佰元伍角), empty text for 0, "不能为负数" for a negative
 // amount, "金额超出范围" from 10^13 yuan up (no unit is left for the highest digit). The amount is
-// rounded to 分 in extended precision, halfway values to the even 分.
+// rounded to 分 in extended precision, halfway values to the even 分, before anything else: an amount that
+// rounds to 0 分 (-0.001) is 0.
 QString MoneyToCapital(double amount);
 
 // One capital numeral per digit of the amount written with at least eight integer places and two decimals
-// (1200.5 → 零零零零壹贰零零伍零); halfway values round up; "负" before every numeral of a negative amount.
+// (1200.5 → 零零零零壹贰零零伍零); halfway values round up; "负" before every numeral of a negative amount
+// (one that does not round to 0 分).
 QString MoneyToCapitalDigits(double amount);
 
 // Character p (1 = rightmost) of the amount text without its first ".", the currency sign one place left of

@@ -74,6 +74,10 @@ ReceiptExport::ParsedArguments ReceiptExport::ParseArguments(const QStringList& 
     }
     if (parsed.request.path.isEmpty())
         return fail(QStringLiteral("缺少选项 %1 和导出文件的路径").arg(kExportOption));
+    const QDate& from = parsed.request.from;
+    const QDate& to = parsed.request.to;
+    if (from.isValid() && to.isValid() && from > to)
+        return fail(QStringLiteral("开始日期 %1 晚于结束日期 %2").arg(DateText(from), DateText(to)));
     parsed.ok = true;
     return parsed;
 }
@@ -84,10 +88,6 @@ ReceiptExport::Result ReceiptExport::Run(const QString& path, const QDate& from,
     const QString suffix = QFileInfo(path).suffix().toLower();
     if (suffix != QLatin1String("xls") && suffix != QLatin1String("xlsx")) {
         result.message = QStringLiteral("导出文件的扩展名必须是 .xls 或 .xlsx：%1").arg(shownPath);
-        return result;
-    }
-    if (from.isValid() && to.isValid() && from > to) {
-        result.message = QStringLiteral("开始日期 %1 晚于结束日期 %2").arg(DateText(from), DateText(to));
         return result;
     }
 

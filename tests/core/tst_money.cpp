@@ -65,7 +65,9 @@ void TestMoney::moneyToCapital_data() {
 
     QTest::newRow("-5") << -5.0 << kNegative;
     QTest::newRow("-0 counts as zero") << -0.0 << QString();
-    QTest::newRow("-0.001 negative though it rounds to 0") << -0.001 << kNegative;
+    QTest::newRow("-0.001 rounds to 0 first") << -0.001 << QString();
+    QTest::newRow("-0.0000000004 rounds to 0 first") << -0.0000000004 << QString();
+    QTest::newRow("-0.006 rounds to -1 分") << -0.006 << kNegative;
     QTest::newRow("-infinity") << -kInfinity << kNegative;
 
     QTest::newRow("10^13") << 1e13 << kOutOfRange;
@@ -112,7 +114,9 @@ void TestMoney::moneyToCapitalDigits_data() {
 
     QTest::newRow("-5") << -5.0 << QStringLiteral("负零负零负零负零负零负零负零负伍负零负零");
     QTest::newRow("-0 has no sign") << -0.0 << tenZeros;
-    QTest::newRow("-0.001 keeps its sign though it rounds to 0") << -0.001 << Repeat(u"负零", 10);
+    QTest::newRow("-0.001 rounds to 0 and has no sign") << -0.001 << tenZeros;
+    QTest::newRow("-0.0000000004 has no sign") << -0.0000000004 << tenZeros;
+    QTest::newRow("-0.006 keeps its sign") << -0.006 << Repeat(u"负零", 9) + QStringLiteral("负壹");
 
     QTest::newRow("NaN") << kNaN << kOutOfRange;
     QTest::newRow("infinity") << kInfinity << kOutOfRange;

@@ -261,6 +261,9 @@ void TestReceiptRecord::amountColumns_data() {
                               << "不能为负数"
                               << "负零负零负零负零负零负零负零负伍负零负零"
                               << QStringList{"零", "负", "零", "负", "伍", "负", "零", "负"};
+    QTest::newRow("-0.0000000004 is 0") << ReceiptAmount::Actual << "-0.0000000004" << kZero
+                                        << QStringList{"0", "0", "0", kSign} + Repeat("", 8) << ""
+                                        << "零零零零零零零零零零" << Repeat("零", 8);
     QTest::newRow("0.126: digits cut, capitals rounded")
         << ReceiptAmount::Prepay << "0.126"
         << "0.126000000" << QStringList{"2", "1", "0", kSign} + Repeat("", 8) << "壹角叁分"
