@@ -1,0 +1,145 @@
+// Hostile and mistaken command lines: each is answered with its exit code and a line on stderr, no window
+// opens, nothing crashes, and the database file stays exactly as it was.
+#include "db/DatabaseSession.h"
+#include "helpers/ADOHelper.h"
+#include "helpers/IniHelper.h"
+#include "support/ProgramRun.h"
+#include "support/TestDatabase.h"
+#include "support/TestTemplates.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+namespace {
+
+// Two receipts and a template in a fresh data folder; the program reads the folder's own settings file.
+struct Fixture {
+    TestDatabase db;
+    bool ready = false;
+    Fixture() {
+        if (!db.IsValid())
+            return;
+        for (const char* number : {"A-001", "A-002"}) {
+            if (!ExecSQL("insert into tb_ReceiptMain (ReceiptNO, ReceiptDate, StudentName, Total) "
+                         "values (?, '2024-03-01 09:00:00', '张小明', 100)",
+                         {QString::fromUtf8(number)}))
+                return;
+        }
+        ready = !TestTemplates::Install(TestTemplates::Receipt(), QStringLiteral("收据")).isEmpty() &&
+                QDir(db.Path()).mkdir(QStringLiteral("目录.pdf"));
+        DatabaseSession::CloseConnection();
+    }
+};
+
+} // namespace
+
+class TestFaultCommandLine : public QObject {
+    Q_OBJECT
+
+private slots:
+    // FOLDER stands for the data folder. The platform "no-such-platform" makes any attempt to open a window
+    // end the program at once, so a command line that fell through to the windows cannot pass; --print-pdf
+    // is given no platform, as it chooses its own window-less one.
+    void answersAndChangesNothing_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("fragment"); // in stderr
+        QTest::addColumn<QString>("unwritten"); // a path (under FOLDER) that must not exist afterwards
+
+        const QStringList pdf{"--print-pdf", "FOLDER/out.pdf", "--data", "FOLDER"};
+        const auto receipt = [&pdf](const QString& number) { return pdf + QStringList{"--receipt", number}; };
+        QTest::newRow("quote in a receipt number")
+            << receipt("A-001' OR '1'='1") << 1 << "找不到单据：A-001' OR '1'='1" << "FOLDER/out.pdf";
+        QTest::newRow("statement in a receipt number")
+            << receipt("A-001'; delete from tb_ReceiptMain; --") << 1 << "找不到单据" << "FOLDER/out.pdf";
+        QTest::newRow("wildcards in a receipt number") << receipt("A-00%") << 1 << "找不到单据：A-00%"
+                                                       << "FOLDER/out.pdf";
+        QTest::newRow("underscore in a receipt number") << receipt("A_001") << 1 << "找不到单据：A_001"
+                                                        << "FOLDER/out.pdf";
+        QTest::newRow("line break in a receipt number") << receipt("A-001\nA-002") << 1 << "找不到单据"
+                                                        << "FOLDER/out.pdf";
+        QTest::newRow("very long receipt number") << receipt(QString(100000, u'9')) << 1 << "找不到单据"
+                                                  << "FOLDER/out.pdf";
+        QTest::newRow("empty receipt number") << pdf + QStringList{"--receipt="} << 2 << "--receipt"
+                                              << "FOLDER/out.pdf";
+        QTest::newRow("template name climbing out of the folder")
+            << receipt("A-001") + QStringList{"--template", "../../../../etc/passwd"} << 1 << "找不到模板"
+            << "FOLDER/out.pdf";
+        QTest::newRow("PDF into a folder that is not there")
+            << QStringList{"--print-pdf", "FOLDER/没有/out.pdf", "--data", "FOLDER", "--receipt", "A-001"} << 1
+            << "" << "FOLDER/没有";
+        QTest::newRow("PDF file name too long")
+            << QStringList{"--print-pdf", "FOLDER/" + QString(300, u'x') + ".pdf", "--data", "FOLDER",
+                           "--receipt", "A-001"}
+            << 1 << "" << "";
+        QTest::newRow("PDF onto a folder")
+            << QStringList{"--print-pdf", "FOLDER/目录.pdf", "--data", "FOLDER", "--receipt", "A-001"} << 1
+            << "" << "";
+        QTest::newRow("export file name with format marks")
+            << QStringList{"--export-receipts", "FOLDER/%n%s%1.csv", "--data", "FOLDER"} << 1 << ".xls 或 .xlsx"
+            << "FOLDER/%n%s%1.csv";
+        QTest::newRow("export dates the wrong way round")
+            << QStringList{"--export-receipts", "FOLDER/a.xls", "--from", "2024-03-06", "--to", "2024-03-05",
+                           "--data", "FOLDER"}
+            << 2 << "开始日期 2024-03-06 晚于结束日期 2024-03-05" << "FOLDER/a.xls";
+        QTest::newRow("unknown option") << QStringList{"--import-receipts", "FOLDER/a.xls"} << 2
+                                        << "未知的选项：--import-receipts" << "";
+        QTest::newRow("unknown option after a known argument")
+            << QStringList{"FOLDER", "--verbose"} << 2 << "未知的选项：--verbose" << "";
+    }
+    void answersAndChangesNothing() {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QFETCH(QString, fragment);
+        QFETCH(QString, unwritten);
+        Fixture f;
+        QVERIFY(f.ready);
+        const QString folder = QDir(f.db.Path()).absolutePath();
+        const QByteArray before = FileDigest(f.db.DatabasePath());
+        arguments.replaceInStrings(QStringLiteral("FOLDER"), folder);
+
+        const bool choosesPlatform = arguments.contains(QStringLiteral("--print-pdf"));
+        const ProgramRun run = RunProgram(QStringLiteral(RECEIPTDESK_PATH), arguments,
+                                          choosesPlatform ? QString() : QStringLiteral("no-such-platform"));
+        QVERIFY2(run.finished, qPrintable(run.err));
+        QCOMPARE(run.exitCode, exitCode);
+        QCOMPARE(run.out, QString());
+        QVERIFY2(run.err.contains(fragment), qPrintable(run.err));
+        if (exitCode == 2) // the usage follows a wrong command line
+            QVERIFY2(run.err.contains(QStringLiteral("用法：")), qPrintable(run.err));
+        if (!unwritten.isEmpty())
+            QVERIFY(!QFile::exists(QString(unwritten).replace(QStringLiteral("FOLDER"), folder)));
+        QCOMPARE(FileDigest(f.db.DatabasePath()), before);
+    }
+
+    // A settings file no program wrote (here 2 MB) is refused at once with a message instead of being read
+    // for every value; it is not rewritten either.
+    void refusesAnOversizedSettingsFile() {
+        Fixture f;
+        QVERIFY(f.ready);
+        const QString path = IniResolvePath(kConfigFile);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::Append));
+        const QByteArray padding(2 * 1024 * 1024, ';');
+        QVERIFY(file.write("\n" + padding + "\n") > 0);
+        file.close();
+        const QByteArray before = FileDigest(path);
+
+        const ProgramRun run = RunProgram(
+            QStringLiteral(RECEIPTDESK_PATH),
+            {"--export-receipts", f.db.Path() + QStringLiteral("a.xls"), "--data", f.db.Path()},
+            QStringLiteral("no-such-platform"));
+        QVERIFY2(run.finished, qPrintable(run.err));
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains(QStringLiteral("超过 1 MB")), qPrintable(run.err));
+        QVERIFY(!QFile::exists(f.db.Path() + QStringLiteral("a.xls")));
+
+        QVERIFY(!IniWriteString(kMainSection, QStringLiteral("Probe"), QStringLiteral("1")));
+        QCOMPARE(IniReadString(kMainSection, QStringLiteral("DBKey"), QStringLiteral("default")), QString());
+        QCOMPARE(FileDigest(path), before);
+    }
+};
+
+QTEST_MAIN(TestFaultCommandLine)
+#include "tst_faultcommandline.moc"
