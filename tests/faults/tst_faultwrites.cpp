@@ -122,6 +122,14 @@ bool RunAndKill(const QStringList& arguments, int delayMs) {
     return process.exitStatus() == QProcess::CrashExit || process.exitCode() != 0;
 }
 
+// The size of the file the program writes with arguments (the target's folder is made first), or 0.
+qint64 WholeSize(const QStringList& arguments) {
+    const QString target = arguments.at(1);
+    QDir().mkpath(QFileInfo(target).absolutePath());
+    const ProgramRun run = RunProgram(kProgram, arguments);
+    return run.finished && run.exitCode == 0 ? QFileInfo(target).size() : 0;
+}
+
 } // namespace
 
 class tst_FaultWrites : public QObject {
@@ -141,18 +149,27 @@ private slots:
 
 void tst_FaultWrites::refusedWriteKeepsTheOldFile_data() {
     QTest::addColumn<QString>("writer");
-    // Each writer has more to write than the limit lets through.
-    for (const char* writer : {"settings", "template", "pdf", "xls", "xlsx", "database creation",
-                               "grid layout", "desktop launcher"})
-        QTest::newRow(writer) << QString::fromLatin1(writer);
+    // Bytes a file may grow to; 0: just short of the whole file, so that only the last part, which stays in
+    // a buffer until the file is closed, is refused. Small files stay in the buffer whole.
+    QTest::addColumn<qint64>("limit");
+    QTest::newRow("settings") << "settings" << qint64(64);
+    QTest::newRow("template") << "template" << qint64(64);
+    QTest::newRow("pdf, the end refused") << "pdf" << qint64(0);
+    QTest::newRow("pdf at 16 KB") << "pdf" << qint64(16384);
+    QTest::newRow("xls, the end refused") << "xls" << qint64(0);
+    QTest::newRow("xls at 16 KB") << "xls" << qint64(16384);
+    QTest::newRow("xlsx, the end refused") << "xlsx" << qint64(0);
+    QTest::newRow("xlsx at 8 KB") << "xlsx" << qint64(8192);
+    QTest::newRow("database creation") << "database creation" << qint64(16384);
+    QTest::newRow("grid layout") << "grid layout" << qint64(64);
+    QTest::newRow("desktop launcher") << "desktop launcher" << qint64(64);
 }
 
 void tst_FaultWrites::refusedWriteKeepsTheOldFile() {
     QFETCH(QString, writer);
+    QFETCH(qint64, limit);
     Fixture f(writer == QLatin1String("pdf") ? 5 : 800);
     QVERIFY(f.ready);
-    constexpr qint64 kLimit = 8 * 1024;
-    constexpr qint64 kSmallLimit = 64; // for the writers of small files
 
     QString target;           // the file the writer replaces
     bool oldFileThere = true; // false: the writer creates it; it must then not appear at all
@@ -183,29 +200,32 @@ void tst_FaultWrites::refusedWriteKeepsTheOldFile() {
     const QStringList before = FolderEntries(folder);
 
     if (writer == QLatin1String("settings")) {
-        told = RunWithFileLimit(kLimit, [] {
-            return !IniWriteString(kMainSection, QStringLiteral("Note"), QString(3 * kLimit, u'x'));
-        });
+        told = RunWithFileLimit(
+            limit, [] { return !IniWriteString(kMainSection, QStringLiteral("Note"), QString(1000, u'x')); });
     } else if (writer == QLatin1String("template")) {
         const auto report = Report::DefaultTemplates().first().report;
-        QVERIFY(Report::WriteTemplate(report).size() > kSmallLimit);
-        told = RunWithFileLimit(kSmallLimit, [&] {
+        QVERIFY(Report::WriteTemplate(report).size() > limit);
+        told = RunWithFileLimit(limit, [&] {
             QString error;
             return !Report::SaveTemplate(report, target, &error) &&
                    error.contains(QStringLiteral("无法保存"));
         });
     } else if (writer == QLatin1String("pdf")) {
         viaProgram = true;
-        run = RunProgramWithFileLimit(kProgram, f.PdfArguments(target, 5), kLimit);
+        if (limit == 0)
+            limit = WholeSize(f.PdfArguments(f.db.DataPath(QStringLiteral("whole/收据.pdf")), 5)) - 100;
+        run = RunProgramWithFileLimit(kProgram, f.PdfArguments(target, 5), limit);
     } else if (writer == QLatin1String("xls") || writer == QLatin1String("xlsx")) {
         viaProgram = true;
-        run = RunProgramWithFileLimit(kProgram, f.ExportArguments(target), kLimit);
+        if (limit == 0)
+            limit = WholeSize(f.ExportArguments(f.db.DataPath(QStringLiteral("whole/收据.") + writer))) - 100;
+        run = RunProgramWithFileLimit(kProgram, f.ExportArguments(target), limit);
     } else if (writer == QLatin1String("database creation")) {
         viaProgram = true;
         run = RunProgramWithFileLimit(kProgram, {QStringLiteral("--init-data"), f.Out(QStringLiteral("new"))},
-                                      kLimit);
+                                      limit);
     } else if (writer == QLatin1String("grid layout")) {
-        told = RunWithFileLimit(kSmallLimit, [&f] {
+        told = RunWithFileLimit(limit, [&f] {
             DataGridView grid(QStringLiteral("tvFault"));
             grid.SetColumns(ReceiptList::Columns());
             SaveGridLayouts({&grid});
@@ -214,7 +234,7 @@ void tst_FaultWrites::refusedWriteKeepsTheOldFile() {
         });
     } else {
         const QString home = f.out.path();
-        told = RunWithFileLimit(kSmallLimit, [home] {
+        told = RunWithFileLimit(limit, [home] {
             qputenv("HOME", home.toUtf8());
             qputenv("XDG_CONFIG_HOME", (home + QStringLiteral("/.config")).toUtf8());
             return DesktopShortcut::Create(QStringLiteral("收费宝")).contains(QStringLiteral("无法创建"));
