@@ -1,11 +1,11 @@
 #include "app/DesktopShortcut.h"
 
+#include "db/AtomicFile.h"
 #include "helpers/AppEnvironment.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace {
@@ -47,9 +47,10 @@ QString DesktopShortcut::Create(const QString& name) {
     const QString executable = QCoreApplication::applicationFilePath();
     const QString text = LauncherText(name, executable, folder, folder + QStringLiteral("receiptdesk.png"));
     const QString path = QDir(desktop).filePath(name + QStringLiteral(".desktop"));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit())
-        return QStringLiteral("无法创建桌面快捷方式：%1（%2）").arg(path, file.errorString());
+    const QByteArray bytes = text.toUtf8();
+    AtomicFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.Commit())
+        return QStringLiteral("无法创建桌面快捷方式：%1（%2）").arg(path, file.Error());
     // Desktops start only launchers that are marked executable.
     QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner | QFileDevice::ExeGroup |
                                     QFileDevice::ExeOther);

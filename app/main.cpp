@@ -5,6 +5,7 @@
 #include "app/StartUp.h"
 #include "db/DatabaseSession.h"
 #include "db/DatabaseSetup.h"
+#include "db/FileSafety.h"
 #include "db/SqlConnection.h"
 #include "helpers/ADOHelper.h"
 #include "helpers/AppEnvironment.h"
@@ -83,6 +84,11 @@ QList<CommandLineModes::Mode> Modes() {
              if (auto failed =
                      CommandLineModes::OpenDataFolder(request.dataFolder, QStringLiteral("无法导出")))
                  return *failed;
+             // Only a workbook's name, and never a file of the program's own data folder.
+             if (const QString problem = FileSafety::OutputTargetProblem(
+                     request.path, {QStringLiteral("xls"), QStringLiteral("xlsx")});
+                 !problem.isEmpty())
+                 return Outcome::WrongArguments(problem);
              const ReceiptExport::Result result = ReceiptExport::Run(request.path, request.from, request.to);
              return result.ok ? Outcome::Success(result.message) : Outcome::Failure(result.message);
          }});
@@ -97,6 +103,10 @@ QList<CommandLineModes::Mode> Modes() {
              if (auto failed =
                      CommandLineModes::OpenDataFolder(request.dataFolder, QStringLiteral("无法输出")))
                  return *failed;
+             if (const QString problem =
+                     FileSafety::OutputTargetProblem(request.path, {QStringLiteral("pdf")});
+                 !problem.isEmpty())
+                 return Outcome::WrongArguments(problem);
              const ReceiptPdfExport::Result result = ReceiptPdfExport::Run(request);
              return result.ok ? Outcome::Success(result.message) : Outcome::Failure(result.message);
          }});

@@ -92,10 +92,15 @@ QString DatabaseSetup::CreateDatabase(const SqlConnection::Options& options) {
             return failure + error.message;
         }
     }
-    FileSafety::SyncFile(partial);
+    // A file the disk did not take whole never gets the real name.
+    if (!FileSafety::SyncFile(partial)) {
+        const QString reason = FileSafety::SystemReason(errno);
+        QFile::remove(partial);
+        return failure + reason;
+    }
     // link() refuses to replace a file that appeared in the meantime.
     if (::link(QFile::encodeName(partial).constData(), QFile::encodeName(options.path).constData()) != 0) {
-        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        const QString reason = FileSafety::SystemReason(errno);
         QFile::remove(partial);
         return failure + reason;
     }

@@ -1,5 +1,6 @@
 #include "helpers/GridHelper.h"
 
+#include "db/AtomicFile.h"
 #include "helpers/ADOHelper.h"
 #include "helpers/AppEnvironment.h"
 #include "helpers/BaseHelper.h"
@@ -14,7 +15,6 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QProgressDialog>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QStyleOptionViewItem>
 
@@ -112,11 +112,12 @@ void SaveGridLayouts(const QList<DataGridView*>& views) {
     if (!EnsureGridFolder())
         return;
     for (const DataGridView* view : views) {
-        QSaveFile file(GridFolder() + view->ViewName() + QStringLiteral(".ini"));
-        if (!file.open(QIODevice::WriteOnly))
-            continue;
-        file.write(view->CaptureLayout().ToIni().toUtf8());
-        file.commit();
+        QString error;
+        if (!AtomicFile::WriteWhole(GridFolder() + view->ViewName() + QStringLiteral(".ini"),
+                                    view->CaptureLayout().ToIni().toUtf8(), &error)) {
+            ShowError(QStringLiteral("显示格式没有保存，原来保存的格式不变。\n%1").arg(error));
+            return;
+        }
     }
 }
 
@@ -159,8 +160,9 @@ void ExportGridToXls(const QString& baseText, DataGridView* grid, bool openAfter
                                                     QStringLiteral("Excel 97-2003 (*.xls);;Excel (*.xlsx)"));
     if (path.isEmpty())
         return;
+    // A name without .xls or .xlsx gets .xls: an export never takes another kind of file's name.
     const bool xlsx = path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive);
-    if (!xlsx && QFileInfo(path).suffix().isEmpty())
+    if (!xlsx && !path.endsWith(QStringLiteral(".xls"), Qt::CaseInsensitive))
         path += QStringLiteral(".xls");
 
     const GridSheet sheet(grid);

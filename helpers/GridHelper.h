@@ -30,7 +30,8 @@ void UpdateGridSelection(DataGridView* view, std::optional<GridCell> clicked = s
 // Draws every cell of a void receipt (status "作废") in red.
 void HighlightVoidReceipt(const DataGridView* view, int record, QStyleOptionViewItem& option);
 
-// Layout files: program folder + "Data/Grid/" + view name + ".ini". Failures are silent.
+// Layout files: program folder + "Data/Grid/" + view name + ".ini". Without a Data folder layouts are not
+// kept, silently; a layout file that cannot be written is reported and the one saved before stays.
 void SaveGridLayouts(const QList<DataGridView*>& views);
 void RestoreGridLayouts(const QList<DataGridView*>& views);
 // Deletes Data/Grid with every layout in it and says "删除成功"; does nothing when there is none.

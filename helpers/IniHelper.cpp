@@ -2,8 +2,9 @@
 
 #include "helpers/AppEnvironment.h"
 
+#include "db/AtomicFile.h"
+
 #include <QFile>
-#include <QSaveFile>
 #include <QStringList>
 
 #include <cerrno>
@@ -77,16 +78,9 @@ bool SaveIni(const QString& path, const IniText& text) {
         bytes += text.newline.toLatin1();
     }
     // Written to a temporary file and renamed over the old one, so a crash or a full disk leaves the old
-    // file whole. In a folder we may not create files in, a writable file is written in place instead.
-    QSaveFile file(path);
-    file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    // file whole. In a folder we may not create files in, a writable file is written in place instead (and
+    // put back as it was when that fails).
+    return AtomicFile::WriteWhole(path, bytes, nullptr, true);
 }
 
 // The section named by a line "[Name]", or nothing for any other line.

@@ -1,5 +1,7 @@
 #include "report/ReportOutput.h"
 
+#include "db/AtomicFile.h"
+#include "db/FileSafety.h"
 #include "helpers/ADOHelper.h"
 #include "helpers/IniHelper.h"
 #include "helpers/SettingKeys.h"
@@ -13,7 +15,6 @@
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QSaveFile>
 #include <QTemporaryFile>
 
 #include <cups/cups.h>
@@ -191,11 +192,15 @@ bool WritePdf(const PrintJob& job, const QString& path, QString* error) {
         return fail(kNoPages);
     const QString shown = QDir::toNativeSeparators(path);
 
+    if (const QString problem = FileSafety::OutputTargetProblem(path, {QStringLiteral("pdf")});
+        !problem.isEmpty())
+        return fail(problem);
+
     // Written to a temporary file beside the target and renamed at the end: a failed or cancelled export
     // leaves no half-written file, and an existing file stays until the new one is complete.
-    QSaveFile file(path);
+    AtomicFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        return fail(QStringLiteral("无法写入 PDF 文件“%1”：%2").arg(shown, file.errorString()));
+        return fail(QStringLiteral("无法写入 PDF 文件“%1”：%2").arg(shown, file.Error()));
     {
         QPdfWriter writer(&file);
         writer.setResolution(600);
@@ -204,18 +209,18 @@ bool WritePdf(const PrintJob& job, const QString& path, QString* error) {
         writer.setPageLayout(LayoutFor(job.pages.first()));
         QPainter painter;
         if (!painter.begin(&writer)) {
-            file.cancelWriting();
+            file.Cancel();
             return fail(QStringLiteral("无法写入 PDF 文件“%1”").arg(shown));
         }
         if (!PaintPages(painter, writer, job, writer.resolution(), writer.resolution(), Calibration())) {
             painter.end();
-            file.cancelWriting();
+            file.Cancel();
             return fail(QStringLiteral("已取消，没有写入 PDF 文件。"));
         }
         painter.end();
     }
-    if (!file.commit())
-        return fail(QStringLiteral("无法写入 PDF 文件“%1”：%2").arg(shown, file.errorString()));
+    if (!file.Commit())
+        return fail(QStringLiteral("无法写入 PDF 文件“%1”，原有的文件没有改动：%2").arg(shown, file.Error()));
     return true;
 }
 

@@ -1,10 +1,11 @@
 #include "report/TemplateFile.h"
 
+#include "db/AtomicFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -665,17 +666,11 @@ QByteArray WriteTemplate(const ReportTemplate& report) {
 }
 
 bool SaveTemplate(const ReportTemplate& report, const QString& path, QString* error) {
-    QSaveFile file(path);
-    const QString name = QFileInfo(path).fileName();
-    if (!file.open(QIODevice::WriteOnly)) {
+    AtomicFile file(path);
+    const QByteArray bytes = WriteTemplate(report);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.Commit()) {
         if (error)
-            *error = QStringLiteral("无法保存模板文件“%1”：%2").arg(name, file.errorString());
-        return false;
-    }
-    file.write(WriteTemplate(report));
-    if (!file.commit()) {
-        if (error)
-            *error = QStringLiteral("无法保存模板文件“%1”：%2").arg(name, file.errorString());
+            *error = QStringLiteral("无法保存模板文件“%1”：%2").arg(QFileInfo(path).fileName(), file.Error());
         return false;
     }
     return true;

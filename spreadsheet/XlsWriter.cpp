@@ -1,9 +1,12 @@
 #include "spreadsheet/SpreadsheetFiles.h"
 
+#include "db/AtomicFile.h"
+#include "db/FileSafety.h"
+#include "spreadsheet/SheetText.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
 #include <QTemporaryFile>
 #include <QtEndian>
 
@@ -96,25 +99,10 @@ void PutUtf16(QByteArray& out, const QString& text) {
         Put16(out, c.unicode());
 }
 
-// The text as it is stored: cut to kMaxTextLength without parting a surrogate pair, and with any lone
-// surrogate replaced, since a reader converting the string to UTF-8 may reject the whole table for one.
+// The text as it is stored: cut to kMaxTextLength, and with lone surrogates (a reader converting the string
+// to UTF-8 may reject the whole table for one) and the characters an .xlsx cannot hold replaced.
 QString StoredText(const QString& text) {
-    QString stored = text;
-    if (stored.size() > kMaxTextLength) {
-        stored.truncate(kMaxTextLength);
-        if (stored.back().isHighSurrogate())
-            stored.chop(1);
-    }
-    for (qsizetype i = 0; i < stored.size(); ++i) {
-        const QChar c = stored.at(i);
-        if (!c.isSurrogate())
-            continue;
-        if (c.isHighSurrogate() && i + 1 < stored.size() && stored.at(i + 1).isLowSurrogate())
-            ++i;
-        else
-            stored[i] = QChar::ReplacementCharacter;
-    }
-    return stored;
+    return SheetText::Cleaned(text, kMaxTextLength);
 }
 
 // The shared string table: every distinct text once, in SST and CONTINUE records, and the EXTSST record
@@ -554,7 +542,7 @@ QString FailedWrite(const QString& path, const QString& reason) {
     return QStringLiteral("无法写入文件：%1（%2）").arg(QDir::toNativeSeparators(path), reason);
 }
 
-QString OpenFailure(const QString& path, const QFileDevice& file) {
+QString OpenFailure(const QString& path, const QString& reason) {
     const QFileInfo folder(QFileInfo(path).absolutePath());
     if (!folder.exists())
         return FailedWrite(path, QStringLiteral("文件夹不存在"));
@@ -562,7 +550,7 @@ QString OpenFailure(const QString& path, const QFileDevice& file) {
         return FailedWrite(path, QStringLiteral("所在位置不是文件夹"));
     if (QFileInfo(path).isDir())
         return FailedWrite(path, QStringLiteral("已有同名的文件夹"));
-    return FailedWrite(path, QStringLiteral("无法在该文件夹中创建文件：%1").arg(file.errorString()));
+    return FailedWrite(path, QStringLiteral("无法在该文件夹中创建文件：%1").arg(reason));
 }
 
 } // namespace
@@ -578,6 +566,7 @@ QString SheetName(const QString& sheetName, int number, int count) {
         base[0] = u'_';
     if (base.endsWith(u'\''))
         base[base.size() - 1] = u'_';
+    base = SheetText::Cleaned(base, base.size());
     const bool unnamed = base.isEmpty();
     if (unnamed)
         base = QStringLiteral("Sheet");
@@ -595,19 +584,25 @@ QString SheetName(const QString& sheetName, int number, int count) {
 WriteResult WriteXls(const QString& path, const SheetSource& source, const QString& sheetName,
                      const Progress& progress) {
     WriteResult result;
+    if (const QString problem = FileSafety::OutputTargetProblem(path, {QStringLiteral("xls")});
+        !problem.isEmpty()) {
+        result.error = problem;
+        return result;
+    }
     const QFileInfo target(path);
     if (target.isFile() && !target.isWritable()) {
         result.error = FailedWrite(path, QStringLiteral("文件是只读的"));
         return result;
     }
-    QSaveFile out(path);
+    FileSafety::RemoveScratchLeftovers(target.absolutePath());
+    AtomicFile out(path);
     if (!out.open(QIODevice::WriteOnly)) {
-        result.error = OpenFailure(path, out);
+        result.error = OpenFailure(path, out.Error());
         return result;
     }
-    QTemporaryFile scratch(target.absolutePath() + QStringLiteral("/.xls-cells-XXXXXX"));
-    if (!scratch.open()) {
-        result.error = OpenFailure(path, scratch);
+    QTemporaryFile scratch(FileSafety::ScratchTemplate(target.absolutePath()));
+    if (!scratch.open() || !FileSafety::HoldScratch(scratch.handle())) {
+        result.error = OpenFailure(path, scratch.errorString());
         return result;
     }
 
@@ -660,7 +655,7 @@ WriteResult WriteXls(const QString& path, const SheetSource& source, const QStri
                 block.clear();
             }
             if (progress && (done + 1) % kProgressEvery == 0 && !progress(done + 1, totalRows)) {
-                out.cancelWriting();
+                out.Cancel();
                 result.cancelled = true;
                 result.error = QStringLiteral("已取消，文件未写入。");
                 return result;
@@ -672,7 +667,7 @@ WriteResult WriteXls(const QString& path, const SheetSource& source, const QStri
         part.cellsSize = scratch.pos() - part.cellsStart;
     }
     if (progress && totalRows % kProgressEvery != 0 && !progress(totalRows, totalRows)) {
-        out.cancelWriting();
+        out.Cancel();
         result.cancelled = true;
         result.error = QStringLiteral("已取消，文件未写入。");
         return result;
@@ -730,9 +725,9 @@ WriteResult WriteXls(const QString& path, const SheetSource& source, const QStri
     written = written && out.write(QByteArray(padding, '\0')) == padding &&
               out.write(directory) == directory.size() && out.write(fat) == fat.size() &&
               out.write(difat) == difat.size();
-    if (!written || !out.commit()) {
-        result.error = FailedWrite(path, out.errorString());
-        out.cancelWriting();
+    if (!written || !out.Commit()) {
+        result.error = FailedWrite(path, out.Error());
+        out.Cancel();
         return result;
     }
 

@@ -1,12 +1,14 @@
 #include "spreadsheet/SpreadsheetFiles.h"
 
 #include "db/FileSafety.h"
+#include "spreadsheet/SheetText.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QTemporaryFile>
+#include <QtEndian>
 
 #include <xlsxwriter.h>
 
@@ -14,6 +16,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+
+#include <unistd.h>
 
 // libxlsxwriter writes the whole file when the workbook is closed, to a file name of its own choosing; it
 // is given a temporary file beside the target that replaces the target only when complete. In constant
@@ -33,12 +37,48 @@ QString FailedWrite(const QString& path, const QString& reason) {
 }
 
 QByteArray CellText(const QString& text) {
-    if (text.size() <= kMaxTextLength)
-        return text.toUtf8();
-    QString cut = text.left(kMaxTextLength);
-    if (cut.back().isHighSurrogate())
-        cut.chop(1);
-    return cut.toUtf8();
+    return SheetText::Cleaned(text, kMaxTextLength).toUtf8();
+}
+
+// Whether the workbook at path was written whole: the zip's directory ends the file where its last record
+// says, and the sheet's part holds at least sheetBytes bytes (what the rows took in libxlsxwriter's
+// temporary file; a write it could not make there leaves a shorter part but still closes the zip).
+bool WorkbookComplete(const QString& path, qint64 sheetBytes) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const qint64 size = file.size();
+    constexpr qint64 kEndRecord = 22; // libxlsxwriter writes no zip comment
+    if (size < kEndRecord || !file.seek(size - kEndRecord))
+        return false;
+    const QByteArray end = file.read(kEndRecord);
+    if (end.size() != kEndRecord || qFromLittleEndian<quint32>(end.constData()) != 0x06054b50)
+        return false;
+    const quint16 entries = qFromLittleEndian<quint16>(end.constData() + 10);
+    const quint32 directorySize = qFromLittleEndian<quint32>(end.constData() + 12);
+    const quint32 directoryStart = qFromLittleEndian<quint32>(end.constData() + 16);
+    if (qint64(directoryStart) + directorySize + kEndRecord != size || !file.seek(directoryStart))
+        return false;
+    const QByteArray directory = file.read(directorySize);
+    if (directory.size() != qsizetype(directorySize))
+        return false;
+    bool sheetFound = false;
+    qsizetype at = 0;
+    for (int i = 0; i < entries; ++i) {
+        if (at + 46 > directory.size() ||
+            qFromLittleEndian<quint32>(directory.constData() + at) != 0x02014b50)
+            return false;
+        const quint32 unpacked = qFromLittleEndian<quint32>(directory.constData() + at + 24);
+        const quint16 nameLength = qFromLittleEndian<quint16>(directory.constData() + at + 28);
+        const quint16 extraLength = qFromLittleEndian<quint16>(directory.constData() + at + 30);
+        const quint16 commentLength = qFromLittleEndian<quint16>(directory.constData() + at + 32);
+        if (at + 46 + nameLength > directory.size())
+            return false;
+        if (directory.mid(at + 46, nameLength) == "xl/worksheets/sheet1.xml")
+            sheetFound = unpacked == 0xFFFFFFFFu || qint64(unpacked) >= sheetBytes;
+        at += 46 + nameLength + extraLength + commentLength;
+    }
+    return sheetFound && at == directory.size();
 }
 
 } // namespace
@@ -56,13 +96,21 @@ WriteResult WriteXlsx(const QString& path, const SheetSource& source, const QStr
     const int sourceColumns = std::max(source.ColumnCount(), 0);
     const int columns = std::min(sourceColumns, kMaxColumns);
 
+    if (const QString problem = FileSafety::OutputTargetProblem(path, {QStringLiteral("xlsx")});
+        !problem.isEmpty()) {
+        result.error = problem;
+        return result;
+    }
     const QFileInfo target(path);
     if (target.isFile() && !target.isWritable()) {
         result.error = FailedWrite(path, QStringLiteral("文件是只读的"));
         return result;
     }
-    QTemporaryFile temp(target.absolutePath() + QStringLiteral("/.xlsx-XXXXXX"));
-    if (!temp.open()) {
+    // The scratch file stays open, and held, until it has replaced the target: a killed run's leftover is
+    // removed by the next export into this folder.
+    FileSafety::RemoveScratchLeftovers(target.absolutePath());
+    QTemporaryFile temp(FileSafety::ScratchTemplate(target.absolutePath()));
+    if (!temp.open() || !FileSafety::HoldScratch(temp.handle())) {
         const QFileInfo folder(target.absolutePath());
         result.error = FailedWrite(
             path, !folder.exists()  ? QStringLiteral("文件夹不存在")
@@ -70,7 +118,6 @@ WriteResult WriteXlsx(const QString& path, const SheetSource& source, const QStr
                                     : QStringLiteral("无法在该文件夹中创建文件：%1").arg(temp.errorString()));
         return result;
     }
-    temp.close();
     const QString tempPath = temp.fileName();
 
     lxw_workbook_options options = {};
@@ -131,14 +178,29 @@ WriteResult WriteXlsx(const QString& path, const SheetSource& source, const QStr
         return result;
     }
 
-    closed = true;
-    const lxw_error closeError = workbook_close(book);
-    if (closeError != LXW_NO_ERROR) {
-        result.error = FailedWrite(path, QString::fromUtf8(lxw_strerror(closeError)));
+    // The rows so far sit in libxlsxwriter's temporary file, which it writes without looking at the result.
+    errno = 0;
+    if (sheet->optimize_tmpfile &&
+        (std::fflush(sheet->optimize_tmpfile) != 0 || std::ferror(sheet->optimize_tmpfile))) {
+        result.error = FailedWrite(path, FileSafety::SystemReason(errno ? errno : EIO));
         return result;
     }
-    if (!FileSafety::SyncFile(tempPath)) {
-        result.error = FailedWrite(path, QString::fromLocal8Bit(std::strerror(errno)));
+    const qint64 sheetBytes = sheet->optimize_tmpfile ? std::ftell(sheet->optimize_tmpfile) : 0;
+
+    closed = true;
+    errno = 0;
+    const lxw_error closeError = workbook_close(book);
+    if (closeError != LXW_NO_ERROR) {
+        result.error = FailedWrite(path, errno ? FileSafety::SystemReason(errno)
+                                               : QString::fromUtf8(lxw_strerror(closeError)));
+        return result;
+    }
+    if (!WorkbookComplete(tempPath, sheetBytes)) {
+        result.error = FailedWrite(path, QStringLiteral("文件没有完整写入，可能是磁盘空间不足"));
+        return result;
+    }
+    if (::fsync(temp.handle()) != 0) {
+        result.error = FailedWrite(path, FileSafety::SystemReason(errno));
         return result;
     }
     // The temporary file was made readable by its owner only; the workbook gets the usual permissions, or
@@ -148,7 +210,7 @@ WriteResult WriteXlsx(const QString& path, const SheetSource& source, const QStr
                                         : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser |
                                               QFile::WriteUser | QFile::ReadGroup | QFile::ReadOther);
     if (std::rename(QFile::encodeName(tempPath).constData(), QFile::encodeName(path).constData()) != 0) {
-        result.error = FailedWrite(path, QString::fromLocal8Bit(std::strerror(errno)));
+        result.error = FailedWrite(path, FileSafety::SystemReason(errno));
         return result;
     }
     temp.setAutoRemove(false);

@@ -212,6 +212,8 @@ private slots:
     void sheetNames();
     void xlsxHoldsTypedCells();
     void xlsxRefusesTooManyRows();
+    void charactersXmlCannotHoldAreReplaced_data();
+    void charactersXmlCannotHoldAreReplaced();
     void cancelLeavesExistingFile_data();
     void cancelLeavesExistingFile();
     void unwritableTarget_data();
@@ -487,6 +489,43 @@ void tst_Spreadsheet::xlsxHoldsTypedCells() {
     }
 }
 
+void tst_Spreadsheet::charactersXmlCannotHoldAreReplaced_data() {
+    QTest::addColumn<QString>("format");
+    QTest::newRow("xls") << "xls";
+    QTest::newRow("xlsx") << "xlsx";
+}
+
+// A text holding a character an XML 1.0 document cannot carry made an .xlsx whose sheet was not well-formed
+// (Excel refuses the whole file). Both writers store such characters as U+FFFD, in cells, captions and the
+// sheet's name.
+void tst_Spreadsheet::charactersXmlCannotHoldAreReplaced() {
+    QFETCH(QString, format);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("odd.") + format);
+    const QString odd = QStringLiteral("a") + QChar(0xFFFF) + QChar(0x0001) + QChar(0x000B) + QChar(0xFFFE) +
+                        QChar(0xDC00) + QStringLiteral("\t\n") + QChar(0x1F) + QStringLiteral("😀b");
+    const QString kept = QStringLiteral("a\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\t\n\uFFFD😀b");
+    const TableSource source({odd}, {{SheetCell::Text(odd)}});
+    const WriteResult written =
+        format == QLatin1String("xls") ? WriteXls(path, source, odd) : WriteXlsx(path, source, odd);
+    QVERIFY2(written.ok, qPrintable(written.error));
+    if (format == QLatin1String("xls")) {
+        const ReadResult read = ReadXls(path);
+        QVERIFY2(read.ok, qPrintable(read.error));
+        QCOMPARE(read.rows, (Table{{kept}, {kept}}));
+        return;
+    }
+    for (const char* part : {"xl/worksheets/sheet1.xml", "xl/workbook.xml"}) {
+        QXmlStreamReader xml(Unzip(path, QString::fromLatin1(part)));
+        while (!xml.atEnd())
+            xml.readNext();
+        QVERIFY2(!xml.hasError(), qPrintable(QString::fromLatin1(part) + u' ' + xml.errorString()));
+    }
+    const QMap<QString, XlsxCell> cells = ReadXlsxCells(path);
+    QCOMPARE(cells.value(QStringLiteral("A1")).value, kept);
+    QCOMPARE(cells.value(QStringLiteral("A2")).value, kept);
+}
+
 void tst_Spreadsheet::xlsxRefusesTooManyRows() {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("huge.xlsx"));
@@ -552,25 +591,27 @@ void tst_Spreadsheet::unwritableTarget() {
     QCOMPARE(Entries(dir.path()), QStringList());
 
     // A folder the user may not write to (root may write anywhere, so this runs as another user).
+    // (Not the program's Data folder, where no export may go.)
     TestFolder folder;
-    const QString locked = folder.DataPath(QStringLiteral("Data/fees.") + format);
-    QVERIFY(QFile::setPermissions(folder.DataPath(QStringLiteral("Data")),
+    QVERIFY(QDir(folder.Path()).mkdir(QStringLiteral("out")));
+    const QString locked = folder.DataPath(QStringLiteral("out/fees.") + format);
+    QVERIFY(QFile::setPermissions(folder.DataPath(QStringLiteral("out")),
                                   QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
     const std::optional<bool> refused = RunUnprivileged([&] {
         const WriteResult result = Write(format, locked, source);
         return !result.ok && result.error.startsWith(QStringLiteral("无法写入文件："));
     });
-    QFile::setPermissions(folder.DataPath(QStringLiteral("Data")),
+    QFile::setPermissions(folder.DataPath(QStringLiteral("out")),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QVERIFY(refused.has_value());
     QVERIFY(*refused);
     QVERIFY(!QFile::exists(locked));
 
     // A read-only file in a folder the user may write to is not replaced.
-    const QString readOnly = folder.DataPath(QStringLiteral("Data/readonly.") + format);
+    const QString readOnly = folder.DataPath(QStringLiteral("out/readonly.") + format);
     QVERIFY(WriteBytes(readOnly, "kept"));
     QVERIFY(QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::ReadOther));
-    QVERIFY(QFile::setPermissions(folder.DataPath(QStringLiteral("Data")),
+    QVERIFY(QFile::setPermissions(folder.DataPath(QStringLiteral("out")),
                                   QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther |
                                       QFile::WriteOther | QFile::ExeOther));
     const std::optional<bool> kept = RunUnprivileged([&] {
@@ -580,7 +621,7 @@ void tst_Spreadsheet::unwritableTarget() {
     QVERIFY(kept.has_value());
     QVERIFY(*kept);
     QCOMPARE(ReadBytes(readOnly), QByteArray("kept"));
-    QCOMPARE(Entries(folder.DataPath(QStringLiteral("Data"))), QStringList{QFileInfo(readOnly).fileName()});
+    QCOMPARE(Entries(folder.DataPath(QStringLiteral("out"))), QStringList{QFileInfo(readOnly).fileName()});
 }
 
 void tst_Spreadsheet::booleanAndErrorCellsReadEmpty_data() {

@@ -3,7 +3,8 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
-ProgramRun RunProgram(const QString& program, const QStringList& arguments, const QString& platform) {
+ProgramRun RunProgram(const QString& program, const QStringList& arguments, const QString& platform,
+                      const std::function<void()>& inChild) {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("DISPLAY"));
@@ -13,6 +14,8 @@ ProgramRun RunProgram(const QString& program, const QStringList& arguments, cons
     else
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
     process.setProcessEnvironment(env);
+    if (inChild)
+        process.setChildProcessModifier(inChild);
     process.start(program, arguments);
     ProgramRun run;
     run.finished = process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit;

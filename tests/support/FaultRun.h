@@ -1,0 +1,22 @@
+#pragma once
+
+#include "support/ProgramRun.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+// Faults produced for the fault suite: a disk that refuses writes past a size, and listings to show that a
+// refused or killed write left nothing behind.
+
+// Runs fn in a forked child in which no file may grow beyond limit bytes: a write past it fails (EFBIG), as
+// on a full disk, instead of ending the child. fn's answer, or nothing when the child did not finish.
+std::optional<bool> RunWithFileLimit(qint64 limit, const std::function<bool()>& fn);
+
+// The built program run as RunProgram does, under the same file size limit.
+ProgramRun RunProgramWithFileLimit(const QString& program, const QStringList& arguments, qint64 limit);
+
+// The names in folder, hidden ones included, sorted.
+QStringList FolderEntries(const QString& folder);
