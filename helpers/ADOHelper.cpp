@@ -90,6 +90,11 @@ bool ExecConsoleSQL(const QString& sql, ResultSet* rows, qint64* changes) {
         if (changes)
             *changes = 0;
     }
+    // Nor may the program go on with settings other than its own (a journal switched off, a connection made
+    // read-only or holding the file for itself): such a connection is closed, and the next use opens one
+    // with the program's settings.
+    if (!connection->ChangedSettings().isEmpty())
+        DatabaseSession::CloseConnection();
     if (!ok) {
         ShowMethodError(QStringLiteral("ExecSQL"), error.message);
         return false;
