@@ -154,8 +154,7 @@ void TfrmLogin::miDeveloperClick(int tag) {
             ShowError(error);
             return;
         }
-        DeleteSetting(Setting::DBPwdEmpty);
-        DatabaseSession::SetCipherKeyFlag(false);
+        DatabaseSession::SetCipherKeyFlag(false); // DBPwdEmpty is gone from the settings file
     } else if (tag == 2) {
         DatabaseSession::SetCipherKeyFlag(false); // the file still has its key
         const QString error = DecryptDatabaseFile();
@@ -164,8 +163,7 @@ void TfrmLogin::miDeveloperClick(int tag) {
             ShowError(error);
             return;
         }
-        WriteSetting(Setting::DBPwdEmpty, true);
-        DatabaseSession::SetCipherKeyFlag(true);
+        DatabaseSession::SetCipherKeyFlag(true); // DBPwdEmpty = true in the settings file
     } else {
         return;
     }

@@ -103,8 +103,8 @@ bool DatabaseCipher::IsPlainSqliteFile(const QString& path) {
     return file.read(16) == QByteArray("SQLite format 3\0", 16);
 }
 
-QString DatabaseCipher::Rekey(const SqlConnection::Options& source, bool encrypt,
-                              const QByteArray& targetKey) {
+QString DatabaseCipher::Rekey(const SqlConnection::Options& source, bool encrypt, const QByteArray& targetKey,
+                              const std::function<QString()>& commit) {
     const QString failure = encrypt ? QStringLiteral("加密数据库失败：") : QStringLiteral("解密数据库失败：");
     DatabaseSession::CloseConnection();
 
@@ -196,7 +196,9 @@ QString DatabaseCipher::Rekey(const SqlConnection::Options& source, bool encrypt
 
     SqlConnection::Options placed = target;
     placed.path = path;
-    const QString placedProblem = CheckFile(placed, before);
+    QString placedProblem = CheckFile(placed, before);
+    if (placedProblem.isEmpty() && commit)
+        placedProblem = commit();
     if (!placedProblem.isEmpty()) {
         if (kept && Rename(keptPath, path)) {
             FileSafety::SyncFolder(QFileInfo(path).absolutePath());

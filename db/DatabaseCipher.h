@@ -2,6 +2,8 @@
 
 #include "db/SqlConnection.h"
 
+#include <functional>
+
 // Puts a cipher key on a database file, changes it or takes it off, in place and safely: the data is
 // exported into a new file beside the original ("Data.dll.rekey"), the copy is checked (it opens with the
 // new key, passes the integrity check and holds as many rows in every table as the original) and renamed
@@ -14,7 +16,12 @@ namespace DatabaseCipher {
 
 // Rewrites the file source.path, opened as source describes, so that it carries targetKey (encrypt = true)
 // or no key (encrypt = false). Empty text on success, otherwise the reason. Closes the shared connection.
-QString Rekey(const SqlConnection::Options& source, bool encrypt, const QByteArray& targetKey = {});
+// commit (when given) records the new state elsewhere (the settings file) once the new file is in place and
+// checked, while the original is still kept: it answers empty text, or the reason it failed, and then the
+// original is put back. A run killed before commit is undone at the next start, one killed after it is
+// finished (RecoverInterruptedRekey).
+QString Rekey(const SqlConnection::Options& source, bool encrypt, const QByteArray& targetKey = {},
+              const std::function<QString()>& commit = {});
 
 // Cleans up after a Rekey that was killed part-way, for the file that current describes: the unfinished
 // copy goes, and of the original kept aside and the file under the real name the one that opens with the

@@ -84,22 +84,27 @@ bool IsReadablePragma(const char* name) {
 // questions above (its name and whether a value follows come from SQLite's own parser, whatever the case,
 // blanks, comments or schema prefix of the text), no file is attached or detached, and no function reaches
 // past the database.
-int ConsoleAuthorizer(void*, int action, const char* first, const char* second, const char*, const char*) {
+bool ConsoleAllows(int action, const char* first, const char* second) {
     switch (action) {
     case SQLITE_ATTACH:
     case SQLITE_DETACH:
-        return SQLITE_DENY;
+        return false;
     case SQLITE_PRAGMA:
-        if (IsLookUpPragma(first) || (IsReadablePragma(first) && !second))
-            return SQLITE_OK;
-        return SQLITE_DENY;
+        return IsLookUpPragma(first) || (IsReadablePragma(first) && !second);
     case SQLITE_FUNCTION:
-        if (IsOneOf(second, {"load_extension", "sqlcipher_export", "fts3_tokenizer"}))
-            return SQLITE_DENY;
-        return SQLITE_OK;
+        return !IsOneOf(second, {"load_extension", "sqlcipher_export", "fts3_tokenizer"});
     default:
-        return SQLITE_OK;
+        return true;
     }
+}
+
+// refused (a bool) notes that a statement was refused, so that the failure can be told as such.
+int ConsoleAuthorizer(void* refused, int action, const char* first, const char* second, const char*,
+                      const char*) {
+    if (ConsoleAllows(action, first, second))
+        return SQLITE_OK;
+    *static_cast<bool*>(refused) = true;
+    return SQLITE_DENY;
 }
 
 // The words of one statement's text, upper-cased, skipping blanks, comments and quoted text.
@@ -173,7 +178,10 @@ SqlError SqlError::FromSqlite(int code, const char* sqliteMessage) {
         explained = QStringLiteral("数据库文件已损坏");
         break;
     case SQLITE_CANTOPEN:
-        explained = QStringLiteral("无法打开数据库文件");
+        // Also what a change says when the folder refuses the journal beside the file.
+        explained =
+            QStringLiteral("无法打开数据库文件，或无法在它所在的文件夹中写入日志文件（请检查文件和文件夹"
+                           "是否允许写入）");
         break;
     case SQLITE_READONLY:
     case SQLITE_PERM:
@@ -204,6 +212,7 @@ SqlConnection::SqlConnection(SqlConnection&& other) noexcept
     : m_db(other.m_db), m_options(other.m_options), m_consoleGuard(other.m_consoleGuard) {
     other.m_db = nullptr;
     other.m_consoleGuard = false;
+    SetConsoleGuard(m_consoleGuard); // the authorizer notes refusals in this object now
 }
 
 SqlConnection& SqlConnection::operator=(SqlConnection&& other) noexcept {
@@ -214,6 +223,7 @@ SqlConnection& SqlConnection::operator=(SqlConnection&& other) noexcept {
         m_consoleGuard = other.m_consoleGuard;
         other.m_db = nullptr;
         other.m_consoleGuard = false;
+        SetConsoleGuard(m_consoleGuard);
     }
     return *this;
 }
@@ -340,9 +350,12 @@ bool SqlConnection::Run(const QString& sql, const SqlParams& params, const QVari
     while (tail < end) {
         StatementGuard guard;
         const char* next = nullptr;
+        m_consoleRefused = false;
         int rc = sqlite3_prepare_v2(m_db, tail, static_cast<int>(end - tail), &guard.stmt, &next);
         if (rc != SQLITE_OK) {
-            err = FromConnection(m_db);
+            // A refused function call fails as a plain error; it is told as the refusal it is.
+            err = m_consoleRefused ? SqlError::FromSqlite(SQLITE_AUTH, sqlite3_errmsg(m_db))
+                                   : FromConnection(m_db);
             return false;
         }
         tail = next;
@@ -439,7 +452,7 @@ bool SqlConnection::Run(const QString& sql, const SqlParams& params, const QVari
 void SqlConnection::SetConsoleGuard(bool on) {
     m_consoleGuard = on && m_db;
     if (m_db)
-        sqlite3_set_authorizer(m_db, on ? ConsoleAuthorizer : nullptr, nullptr);
+        sqlite3_set_authorizer(m_db, on ? ConsoleAuthorizer : nullptr, on ? &m_consoleRefused : nullptr);
 }
 
 QStringList SqlConnection::ChangedSettings() {

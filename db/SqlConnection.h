@@ -88,4 +88,5 @@ private:
     sqlite3* m_db = nullptr;
     Options m_options;
     bool m_consoleGuard = false;
+    bool m_consoleRefused = false; // set by the console's authorizer when it refuses
 };

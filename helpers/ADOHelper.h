@@ -40,8 +40,9 @@ bool ExecConsoleSQL(const QString& sql, ResultSet* rows, qint64* changes);
 
 // Puts the key on the database file (the caller has set the cipher-key flag to "no key" first) or takes it
 // off (flag set to "has key" first). The file is rewritten into a copy that is checked before it replaces
-// the original; on any failure the original stays as it was and the reason is returned. Empty text means
-// success.
+// the original, and the settings file is made to say so (DBPwdEmpty removed, or written true) while the
+// original is still kept; on any failure the original stays as it was and the reason is returned. Empty text
+// means success. The caller's flag is not changed.
 QString EncryptDatabaseFile();
 QString DecryptDatabaseFile();
 

@@ -74,11 +74,13 @@ private slots:
         QVERIFY(m_prompt->Messages().isEmpty());
     }
 
-    // Once the new file is in place and checked, the database is the one file left: no copy of the original
-    // (for "加密数据库" that would be the data without the key), no unfinished copy.
+    // Once the new file is in place and checked, the database is the one file of its name left: no copy of
+    // the original (for "加密数据库" that would be the data without the key), no unfinished copy.
     void nothingButTheDatabaseIsLeft() {
         const QStringList alone{QStringLiteral("Data.dll")};
-        const auto files = [this] { return QDir(m_db->DataPath("Data")).entryList(QDir::Files); };
+        const auto files = [this] {
+            return QDir(m_db->DataPath("Data")).entryList({"Data.dll*"}, QDir::Files);
+        };
         QCOMPARE(DecryptDatabaseFile(), QString());
         QCOMPARE(files(), alone);
         DatabaseSession::SetCipherKeyFlag(true);
@@ -129,7 +131,7 @@ private slots:
         DatabaseSession::SetCipherKeyFlag(settingsChanged);
         const QString note = DatabaseCipher::RecoverInterruptedRekey(DatabaseSession::CurrentOptions());
         QCOMPARE(note.isEmpty(), stoppedAt != "renamed" || settingsChanged);
-        QCOMPARE(QDir(m_db->DataPath("Data")).entryList(QDir::Files), QStringList{"Data.dll"});
+        QCOMPARE(QDir(m_db->DataPath("Data")).entryList({"Data.dll*"}, QDir::Files), QStringList{"Data.dll"});
         QCOMPARE(DatabaseCipher::IsPlainSqliteFile(path), plainAfter);
         if (!plainAfter)
             QCOMPARE(FileDigest(path), original);
@@ -170,6 +172,20 @@ private slots:
         QVERIFY(!DatabaseCipher::IsPlainSqliteFile(path));
         QVERIFY2(LeftOvers(*m_db).isEmpty(), qPrintable(LeftOvers(*m_db).join(",")));
         QCOMPARE(Receipts(), receipts);
+    }
+
+    // The settings file cannot say what was done: the original is put back, and nothing is left.
+    void aFailedCommitPutsTheOriginalBack() {
+        const QString path = m_db->DatabasePath();
+        DatabaseSession::CloseConnection();
+        const QByteArray before = FileDigest(path);
+        const QString error = DatabaseCipher::Rekey(DatabaseSession::CurrentOptions(), /*encrypt=*/false, {},
+                                                    [] { return QStringLiteral("无法写入设置文件"); });
+        QVERIFY2(error.contains(QStringLiteral("无法写入设置文件")) &&
+                     error.contains(QStringLiteral("已恢复原文件")),
+                 qPrintable(error));
+        QCOMPARE(FileDigest(path), before);
+        QCOMPARE(QDir(m_db->DataPath("Data")).entryList({"Data.dll*"}, QDir::Files), QStringList{"Data.dll"});
     }
 
     void aMissingFileIsReported() {
