@@ -11,10 +11,11 @@ class QTreeWidget;
 class QTreeWidgetItem;
 
 // The developer console: lists the database's tables with their CREATE statements and runs the SQL typed
-// into it. Statements that would attach files, touch the key or the cipher, load extensions or export the
-// database are refused (see ExecConsoleSQL). The rows of a SELECT are shown in the result grid at the
-// bottom, the number of rows returned or changed beside the time of the run. Ctrl+Enter in the SQL box runs
-// it. Made once and kept: closing only hides it, and every time it is shown the table list is read anew.
+// into it. A PRAGMA that would change a setting rather than read it, and statements that would attach
+// files, load extensions or write the database elsewhere, are refused (see ExecConsoleSQL). The rows of a
+// SELECT are shown in the result grid at the bottom, the number of rows returned or changed beside the time
+// of the run. Ctrl+Enter in the SQL box runs it. Made once and kept: closing only hides it, and every time it
+// is shown the table list is read anew.
 class TfrmDeveloper : public TfrmBase {
     Q_OBJECT
 

@@ -128,6 +128,13 @@ void TfrmLogin::ActionLoginExecute() {
         WriteSetting(Setting::LastLogin, cbbRealname->currentText());
         accept();
         return;
+    case UserLogin::Outcome::UnusableHash:
+        ShowTip(
+            QStringLiteral("登录失败：这个用户保存的密码无法核对（密码记录已损坏，或不是本程序生成的）。\n\n"
+                           "请由管理员在“用户管理”中重新设置这个用户的密码。"));
+        edtPassword->clear();
+        edtPassword->setFocus();
+        return;
     case UserLogin::Outcome::Refused:
         ShowTip(QStringLiteral("登录失败，可能存在以下原因：\n\n1、用户名或密码错误；\n2、帐号失效。"));
         edtPassword->clear();
@@ -147,8 +154,7 @@ void TfrmLogin::miDeveloperClick(int tag) {
             ShowError(error);
             return;
         }
-        DeleteSetting(Setting::DBPwdEmpty);
-        DatabaseSession::SetCipherKeyFlag(false);
+        DatabaseSession::SetCipherKeyFlag(false); // DBPwdEmpty is gone from the settings file
     } else if (tag == 2) {
         DatabaseSession::SetCipherKeyFlag(false); // the file still has its key
         const QString error = DecryptDatabaseFile();
@@ -157,8 +163,7 @@ void TfrmLogin::miDeveloperClick(int tag) {
             ShowError(error);
             return;
         }
-        WriteSetting(Setting::DBPwdEmpty, true);
-        DatabaseSession::SetCipherKeyFlag(true);
+        DatabaseSession::SetCipherKeyFlag(true); // DBPwdEmpty = true in the settings file
     } else {
         return;
     }

@@ -25,15 +25,21 @@ UserLogin::Outcome UserLogin::LogIn(const QString& typedName, const QString& typ
             {user.Realname, user.Status}))
         return Outcome::Refused;
     const QString password = typedPassword.trimmed();
+    bool unusable = false;
     for (rows.First(); !rows.Eof(); rows.Next()) {
-        if (!PasswordHash::Verify(rows.AsString(QStringLiteral("Password")), password))
+        const QString stored = rows.AsString(QStringLiteral("Password"));
+        if (!PasswordHash::IsUsable(stored)) {
+            unusable = true;
+            continue;
+        }
+        if (!PasswordHash::Verify(stored, password))
             continue;
         user.Id = rows.AsString(QStringLiteral("Id"));
         user.Realname = rows.AsString(QStringLiteral("Realname"));
         user.Power = rows.AsString(QStringLiteral("Power"));
         return Outcome::LoggedIn;
     }
-    return Outcome::Refused;
+    return unusable ? Outcome::UnusableHash : Outcome::Refused;
 }
 
 QStringList UserLogin::ValidUserNames() {

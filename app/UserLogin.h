@@ -10,6 +10,9 @@ enum class Outcome {
     LoggedIn,   // CurrentUser is filled
     NoDatabase, // the database cannot be opened
     Refused,    // unknown name, wrong password or a disabled account (one answer for all three)
+    // no valid user of that name has a password hash this program can check (damaged, or with costs above
+    // the program's own): refused as well, but the stored hash needs an administrator
+    UnusableHash,
 };
 
 // Checks the typed name and password (both trimmed) against the valid users' stored password hashes and,

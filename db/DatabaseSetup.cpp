@@ -12,6 +12,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace {
@@ -34,6 +36,29 @@ bool RunInTransaction(SqlConnection& db, const QString& sql, SqlError* error) {
     db.Execute(QStringLiteral("ROLLBACK"), {}, &changes, &ignored);
     return false;
 }
+
+// An exclusive hold on a folder for as long as it lives, so that two setups of the same folder cannot run
+// at once. The hold goes with the process, also when it is killed.
+class FolderHold {
+public:
+    explicit FolderHold(const QString& folder)
+        : m_fd(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        // A folder that cannot be opened is left to the steps that follow, which say why.
+        m_taken = m_fd >= 0 && ::flock(m_fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    }
+    ~FolderHold() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FolderHold(const FolderHold&) = delete;
+    FolderHold& operator=(const FolderHold&) = delete;
+    // True when another process holds the folder.
+    bool Taken() const { return m_taken; }
+
+private:
+    int m_fd = -1;
+    bool m_taken = false;
+};
 
 } // namespace
 
@@ -119,6 +144,10 @@ DatabaseSetup::InitResult DatabaseSetup::InitDataFolder() {
     }
     DatabaseSession::LoadSettings();
     const SqlConnection::Options options = DatabaseSession::CurrentOptions();
+    // Two setups started at once: the first makes the database, the second refuses.
+    const FolderHold hold(QFileInfo(options.path).absolutePath());
+    if (hold.Taken())
+        return {false, QStringLiteral("另一个程序正在创建数据库，未做任何改动：%1").arg(options.path)};
     if (QFileInfo::exists(options.path) || QFileInfo(options.path).isSymLink())
         return {false, QStringLiteral("数据库文件已存在，未做任何改动：%1").arg(options.path)};
     const QString error = CreateDatabase(options);

@@ -29,7 +29,8 @@ struct InitResult {
     QString message;
 };
 // Lays out Data/ (Template/, Grid/) in the program folder and creates Data/Data.dll with the key settings
-// of that folder's settings file. Refuses, changing nothing, when a database file is already there.
+// of that folder's settings file. Refuses, changing nothing, when a database file is already there or
+// another process is making one in the same folder.
 InitResult InitDataFolder();
 
 struct UpgradeResult {

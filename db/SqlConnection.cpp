@@ -8,6 +8,7 @@
 
 #include <QFileInfo>
 
+#include <cctype>
 #include <optional>
 #include <stdexcept>
 
@@ -54,36 +55,107 @@ void Bind(sqlite3_stmt* stmt, int index, const QVariant& value) {
     }
 }
 
-int ConsoleAuthorizer(void*, int action, const char* first, const char* second, const char*, const char*) {
-    const auto named = [](const char* text, std::initializer_list<const char*> names) {
-        if (!text)
-            return false;
-        const QByteArray lower = QByteArray(text).toLower();
-        for (const char* name : names) {
-            if (lower == name)
-                return true;
-        }
+bool IsOneOf(const char* text, std::initializer_list<const char*> names) {
+    if (!text)
         return false;
-    };
+    const QByteArray lower = QByteArray(text).toLower();
+    for (const char* name : names) {
+        if (lower == name)
+            return true;
+    }
+    return false;
+}
+
+// What the console may ask by PRAGMA: only questions. These take an object name or a limit as their
+// argument ("PRAGMA table_info(tb_User)", "PRAGMA integrity_check(10)") and change nothing with it.
+bool IsLookUpPragma(const char* name) {
+    return IsOneOf(name, {"table_info", "index_list", "index_info", "index_xinfo", "foreign_key_list",
+                          "foreign_key_check", "integrity_check", "quick_check"});
+}
+// These read a setting or a figure when they stand alone; with a value they would change it.
+bool IsReadablePragma(const char* name) {
+    return IsOneOf(name,
+                   {"user_version", "schema_version", "page_count", "page_size", "freelist_count", "encoding",
+                    "database_list", "collation_list", "compile_options", "cipher_version", "journal_mode",
+                    "synchronous", "foreign_keys", "query_only", "locking_mode", "busy_timeout"});
+}
+
+// The developer console's statements are compiled with this authorizer: a PRAGMA must be one of the
+// questions above (its name and whether a value follows come from SQLite's own parser, whatever the case,
+// blanks, comments or schema prefix of the text), no file is attached or detached, and no function reaches
+// past the database.
+bool ConsoleAllows(int action, const char* first, const char* second) {
     switch (action) {
     case SQLITE_ATTACH:
     case SQLITE_DETACH:
-        return SQLITE_DENY;
+        return false;
     case SQLITE_PRAGMA:
-        if (named(first,
-                  {"key", "rekey", "hexkey", "hexrekey", "kdf_iter", "cipher", "cipher_page_size",
-                   "cipher_use_hmac", "cipher_migrate", "cipher_default_kdf_iter", "cipher_default_page_size",
-                   "cipher_default_use_hmac", "cipher_hmac_pgno", "cipher_hmac_salt_mask", "fast_kdf_iter"}))
-            return SQLITE_DENY;
-        return SQLITE_OK;
+        return IsLookUpPragma(first) || (IsReadablePragma(first) && !second);
     case SQLITE_FUNCTION:
-        if (named(second, {"load_extension", "sqlcipher_export"}))
-            return SQLITE_DENY;
-        return SQLITE_OK;
+        return !IsOneOf(second, {"load_extension", "sqlcipher_export", "fts3_tokenizer"});
     default:
-        return SQLITE_OK;
+        return true;
     }
 }
+
+// refused (a bool) notes that a statement was refused, so that the failure can be told as such.
+int ConsoleAuthorizer(void* refused, int action, const char* first, const char* second, const char*,
+                      const char*) {
+    if (ConsoleAllows(action, first, second))
+        return SQLITE_OK;
+    *static_cast<bool*>(refused) = true;
+    return SQLITE_DENY;
+}
+
+// The words of one statement's text, upper-cased, skipping blanks, comments and quoted text.
+QList<QByteArray> Words(const char* sql) {
+    QList<QByteArray> words;
+    const char* p = sql;
+    while (*p) {
+        if (p[0] == '-' && p[1] == '-') {
+            while (*p && *p != '\n')
+                ++p;
+        } else if (p[0] == '/' && p[1] == '*') {
+            p += 2;
+            while (*p && !(p[0] == '*' && p[1] == '/'))
+                ++p;
+            if (*p)
+                p += 2;
+        } else if (*p == '\'' || *p == '"' || *p == '`' || *p == '[') {
+            const char close = *p == '[' ? ']' : *p;
+            ++p;
+            while (*p && *p != close)
+                ++p;
+            if (*p)
+                ++p;
+        } else if (std::isalpha(static_cast<unsigned char>(*p)) || *p == '_') {
+            const char* begin = p;
+            while (std::isalnum(static_cast<unsigned char>(*p)) || *p == '_')
+                ++p;
+            words.append(QByteArray(begin, p - begin).toUpper());
+        } else {
+            ++p;
+        }
+    }
+    return words;
+}
+
+// "VACUUM INTO 'file'" writes the whole database to any file and asks the authorizer nothing.
+bool WritesACopy(sqlite3_stmt* stmt) {
+    const QList<QByteArray> words = Words(sqlite3_sql(stmt));
+    return !words.isEmpty() && words.first() == "VACUUM" && words.contains("INTO");
+}
+
+// The settings every connection of the program runs with (set in SqlConnection::Open); the console must
+// leave them so.
+struct ConnectionSetting {
+    const char* pragma;
+    const char* value;
+};
+constexpr ConnectionSetting kOwnSettings[] = {
+    {"journal_mode", "delete"}, {"synchronous", "2"},       {"foreign_keys", "1"},
+    {"query_only", "0"},        {"locking_mode", "normal"}, {"writable_schema", "0"},
+};
 
 SqlError FromConnection(sqlite3* db) {
     return SqlError::FromSqlite(sqlite3_errcode(db), sqlite3_errmsg(db));
@@ -106,7 +178,10 @@ SqlError SqlError::FromSqlite(int code, const char* sqliteMessage) {
         explained = QStringLiteral("数据库文件已损坏");
         break;
     case SQLITE_CANTOPEN:
-        explained = QStringLiteral("无法打开数据库文件");
+        // Also what a change says when the folder refuses the journal beside the file.
+        explained =
+            QStringLiteral("无法打开数据库文件，或无法在它所在的文件夹中写入日志文件（请检查文件和文件夹"
+                           "是否允许写入）");
         break;
     case SQLITE_READONLY:
     case SQLITE_PERM:
@@ -114,6 +189,11 @@ SqlError SqlError::FromSqlite(int code, const char* sqliteMessage) {
         break;
     case SQLITE_FULL:
         explained = QStringLiteral("磁盘已满，无法写入数据库");
+        break;
+    case SQLITE_AUTH:
+        explained = QStringLiteral("开发者控制台不执行这条语句：PRAGMA 只能用于查询（如 table_info、"
+                                   "integrity_check），不能附加、分离或导出数据库，不能改动密钥、加密或连接"
+                                   "设置，也不能载入扩展");
         break;
     case SQLITE_IOERR:
         explained = QStringLiteral("读写数据库文件时出错");
@@ -128,8 +208,11 @@ SqlConnection::~SqlConnection() {
     Close();
 }
 
-SqlConnection::SqlConnection(SqlConnection&& other) noexcept : m_db(other.m_db), m_options(other.m_options) {
+SqlConnection::SqlConnection(SqlConnection&& other) noexcept
+    : m_db(other.m_db), m_options(other.m_options), m_consoleGuard(other.m_consoleGuard) {
     other.m_db = nullptr;
+    other.m_consoleGuard = false;
+    SetConsoleGuard(m_consoleGuard); // the authorizer notes refusals in this object now
 }
 
 SqlConnection& SqlConnection::operator=(SqlConnection&& other) noexcept {
@@ -137,12 +220,16 @@ SqlConnection& SqlConnection::operator=(SqlConnection&& other) noexcept {
         Close();
         m_db = other.m_db;
         m_options = other.m_options;
+        m_consoleGuard = other.m_consoleGuard;
         other.m_db = nullptr;
+        other.m_consoleGuard = false;
+        SetConsoleGuard(m_consoleGuard);
     }
     return *this;
 }
 
 void SqlConnection::Close() {
+    m_consoleGuard = false;
     if (m_db) {
         sqlite3_close_v2(m_db);
         m_db = nullptr;
@@ -171,6 +258,14 @@ bool SqlConnection::Open(const Options& options, SqlError* error) {
         }
     }
 
+    if (options.useKey && options.key.isEmpty()) {
+        // SQLCipher refuses an empty key without saying why ("not an error").
+        err =
+            SqlError::Other(QStringLiteral("数据库密钥为空：设置文件（Data/Config.ini）中的 DBKey 没有内容，"
+                                           "无法打开加密的数据库"));
+        return false;
+    }
+
     sqlite3* db = nullptr;
     // A connection is only ever used by one thread at a time, so it goes without SQLite's connection mutex,
     // which would cost a lock and an unlock on every sqlite3_column_* call of a fetch.
@@ -196,11 +291,13 @@ bool SqlConnection::Open(const Options& options, SqlError* error) {
     // The cipher page size must be set before the first page is read; the key is proved by reading the
     // schema, since SQLCipher only notices a wrong key when it decrypts the first page.
     const QString setup = options.useKey ? QStringLiteral("PRAGMA cipher_page_size = 4096;") : QString();
+    QString settings;
+    for (const ConnectionSetting& setting : kOwnSettings)
+        settings += QStringLiteral("PRAGMA %1 = %2;")
+                        .arg(QLatin1String(setting.pragma), QLatin1String(setting.value));
     qint64 changes = 0;
     if (!Execute(setup + QStringLiteral("SELECT count(*) FROM sqlite_master;"), {}, &changes, &err) ||
-        !Execute(QStringLiteral("PRAGMA journal_mode = DELETE; PRAGMA synchronous = FULL; "
-                                "PRAGMA foreign_keys = ON;"),
-                 {}, &changes, &err)) {
+        !Execute(settings, {}, &changes, &err)) {
         Close();
         return false;
     }
@@ -253,14 +350,21 @@ bool SqlConnection::Run(const QString& sql, const SqlParams& params, const QVari
     while (tail < end) {
         StatementGuard guard;
         const char* next = nullptr;
+        m_consoleRefused = false;
         int rc = sqlite3_prepare_v2(m_db, tail, static_cast<int>(end - tail), &guard.stmt, &next);
         if (rc != SQLITE_OK) {
-            err = FromConnection(m_db);
+            // A refused function call fails as a plain error; it is told as the refusal it is.
+            err = m_consoleRefused ? SqlError::FromSqlite(SQLITE_AUTH, sqlite3_errmsg(m_db))
+                                   : FromConnection(m_db);
             return false;
         }
         tail = next;
         if (!guard.stmt)
             continue; // only blanks or a comment were left
+        if (m_consoleGuard && WritesACopy(guard.stmt)) {
+            err = SqlError::FromSqlite(SQLITE_AUTH, nullptr);
+            return false;
+        }
 
         const int paramCount = sqlite3_bind_parameter_count(guard.stmt);
         for (int i = 1; i <= paramCount; ++i) {
@@ -346,8 +450,25 @@ bool SqlConnection::Run(const QString& sql, const SqlParams& params, const QVari
 }
 
 void SqlConnection::SetConsoleGuard(bool on) {
+    m_consoleGuard = on && m_db;
     if (m_db)
-        sqlite3_set_authorizer(m_db, on ? ConsoleAuthorizer : nullptr, nullptr);
+        sqlite3_set_authorizer(m_db, on ? ConsoleAuthorizer : nullptr, on ? &m_consoleRefused : nullptr);
+}
+
+QStringList SqlConnection::ChangedSettings() {
+    QStringList changed;
+    if (!m_db)
+        return changed;
+    for (const ConnectionSetting& setting : kOwnSettings) {
+        SqlError error;
+        const QString value = QueryValue(QStringLiteral("PRAGMA ") + QLatin1String(setting.pragma), &error);
+        if (error.IsSet() || value.compare(QLatin1String(setting.value), Qt::CaseInsensitive) != 0)
+            changed << QLatin1String(setting.pragma);
+    }
+    SqlError error;
+    if (QueryValue(QStringLiteral("PRAGMA busy_timeout"), &error).toInt() != m_options.busyTimeoutMs)
+        changed << QStringLiteral("busy_timeout");
+    return changed;
 }
 
 bool SqlConnection::InTransaction() const {

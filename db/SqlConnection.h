@@ -63,10 +63,14 @@ public:
 
     qint64 LastInsertRowId() const;
 
-    // While on, statements may not attach or detach files, set or change the key or the cipher, load
-    // extensions or export the database (sqlcipher_export): what a typed statement must not do behind the
-    // program's back. Such a statement fails with "not authorized".
+    // While on, a PRAGMA may only ask (a short list of read-only ones: table_info, integrity_check,
+    // user_version without a value, ...), and statements may not attach or detach files, load extensions or
+    // write the database elsewhere (sqlcipher_export, VACUUM INTO): what a typed statement must not do
+    // behind the program's back. Such a statement fails with SQLITE_AUTH ("not authorized").
     void SetConsoleGuard(bool on);
+    // The connection settings that are no longer what Open set (journal_mode, synchronous, foreign_keys,
+    // query_only, locking_mode, writable_schema, busy_timeout); empty when all are.
+    QStringList ChangedSettings();
     // True while a transaction begun by a statement is still open.
     bool InTransaction() const;
     sqlite3* Handle() const { return m_db; }
@@ -83,4 +87,6 @@ private:
 
     sqlite3* m_db = nullptr;
     Options m_options;
+    bool m_consoleGuard = false;
+    bool m_consoleRefused = false; // set by the console's authorizer when it refuses
 };

@@ -4,6 +4,8 @@
 
 #include "db/DatabaseCipher.h"
 #include "db/DatabaseSession.h"
+#include "helpers/IniHelper.h"
+#include "helpers/SettingKeys.h"
 #include "helpers/UiPrompt.h"
 
 namespace {
@@ -90,6 +92,11 @@ bool ExecConsoleSQL(const QString& sql, ResultSet* rows, qint64* changes) {
         if (changes)
             *changes = 0;
     }
+    // Nor may the program go on with settings other than its own (a journal switched off, a connection made
+    // read-only or holding the file for itself): such a connection is closed, and the next use opens one
+    // with the program's settings.
+    if (!connection->ChangedSettings().isEmpty())
+        DatabaseSession::CloseConnection();
     if (!ok) {
         ShowMethodError(QStringLiteral("ExecSQL"), error.message);
         return false;
@@ -127,13 +134,23 @@ bool ExecSQLWithBlob(const QString& sql, const QString& paramName, const QByteAr
     return changes > 0;
 }
 
+namespace {
+
+QString SettingsWritten(bool written) {
+    return written ? QString() : QStringLiteral("无法写入设置文件（%1）").arg(kConfigFile);
+}
+
+} // namespace
+
 QString EncryptDatabaseFile() {
     const SqlConnection::Options current = DatabaseSession::CurrentOptions();
-    return DatabaseCipher::Rekey(current, /*encrypt=*/true, current.key);
+    return DatabaseCipher::Rekey(current, /*encrypt=*/true, current.key,
+                                 [] { return SettingsWritten(DeleteSetting(Setting::DBPwdEmpty)); });
 }
 
 QString DecryptDatabaseFile() {
-    return DatabaseCipher::Rekey(DatabaseSession::CurrentOptions(), /*encrypt=*/false);
+    return DatabaseCipher::Rekey(DatabaseSession::CurrentOptions(), /*encrypt=*/false, {},
+                                 [] { return SettingsWritten(WriteSetting(Setting::DBPwdEmpty, true)); });
 }
 
 void ShowDone(const QString& text) {

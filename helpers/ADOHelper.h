@@ -30,17 +30,19 @@ qint64 ExecSQLWithId(const QString& sql, const SqlParams& params = {});
 bool ExecSQLWithBlob(const QString& sql, const QString& paramName, const QByteArray& bytes,
                      const SqlParams& params = {});
 
-// Runs statements typed into the developer console: like ExecSQL (errors reported as "ExecSQL"), but
-// statements that would attach files, touch the key or cipher, load extensions or export the database are
-// refused. rows receives the rows of the last statement that returns any; changes the rows changed. A
-// transaction the statements begin and do not end is rolled back (and the user told), so that it cannot
-// hold the program's later changes.
+// Runs statements typed into the developer console: like ExecSQL (errors reported as "ExecSQL"), but a
+// PRAGMA other than a read-only question (SqlConnection::SetConsoleGuard) and statements that would attach
+// files, load extensions or write the database elsewhere are refused. rows receives the rows of the last
+// statement that returns any; changes the rows changed. A transaction the statements begin and do not end is
+// rolled back (and the user told), so that it cannot hold the program's later changes; a connection whose
+// settings are no longer the program's is closed and opened anew at the next use.
 bool ExecConsoleSQL(const QString& sql, ResultSet* rows, qint64* changes);
 
 // Puts the key on the database file (the caller has set the cipher-key flag to "no key" first) or takes it
 // off (flag set to "has key" first). The file is rewritten into a copy that is checked before it replaces
-// the original; on any failure the original stays as it was and the reason is returned. Empty text means
-// success.
+// the original, and the settings file is made to say so (DBPwdEmpty removed, or written true) while the
+// original is still kept; on any failure the original stays as it was and the reason is returned. Empty text
+// means success. The caller's flag is not changed.
 QString EncryptDatabaseFile();
 QString DecryptDatabaseFile();
 

@@ -256,6 +256,9 @@ QString NextReceiptNo() {
             break;
         ++number;
     }
-    ExecSQL(kStoreCounterSql, {width, today, number});
+    // A number whose counter could not be stored is not issued (the error has been shown): the next call
+    // could hand it out again.
+    if (!ExecSQL(kStoreCounterSql, {width, today, number}))
+        return QString();
     return candidate;
 }

@@ -31,8 +31,8 @@ QString SaveNumberingSettings(const NumberingSettings& settings);
 
 // The next free receipt number; stores the counter (width, day, running number). Reads the clock through
 // AppEnvironment. A stored width outside 1 to 12 (left by an older version or the developer console) is
-// taken as the nearest of the two. Empty text when the settings row cannot be read (a database error has
-// been shown).
+// taken as the nearest of the two. Empty text when the settings row cannot be read or the counter cannot be
+// stored (a database error has been shown).
 QString NextReceiptNo();
 // True when some receipt (also one in the recycle bin) carries number.
 bool ReceiptNoExists(const QString& number);

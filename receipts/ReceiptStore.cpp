@@ -79,6 +79,11 @@ QString TwoDecimalText(double value) {
 qint64 AddReceiptMain() {
     static const QString sql = InsertStatement();
     TReceiptMain& receipt = CurrentReceipt();
+    if (receipt.ReceiptNo.trimmed().isEmpty()) {
+        // No number was issued (the numbering could not store its counter): nothing is stored without one.
+        ShowError(QStringLiteral("收据没有收据号，未保存。"));
+        return 0;
+    }
     SqlError error;
     for (int retry = 0;; ++retry) {
         SqlConnection* connection = DatabaseSession::Connection(&error);

@@ -7,7 +7,7 @@
 // Inserts the current receipt and pupil as a new row; the new row's Id, 0 when nothing was stored (the
 // error has been shown). If another copy of the program took the receipt number in the meantime (the
 // number is unique), the next number is taken (NextReceiptNo, put into CurrentReceipt().ReceiptNo) and the
-// insert tried again, a few times at most.
+// insert tried again, a few times at most. A receipt without a number is refused (with a message).
 qint64 AddReceiptMain();
 
 // Writes the current receipt and pupil over the stored row with the same number, raising DataEditCount and

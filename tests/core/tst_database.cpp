@@ -9,25 +9,10 @@
 #include <QFile>
 #include <QTest>
 
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
 const QString kKey = QStringLiteral("Zq4rT8mW2nLx6");
-
-// Flips one byte in the middle of page number `page` (counted from 1) of a 4 KB-page file.
-bool FlipByte(const QString& path, int page) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadWrite))
-        return false;
-    const qint64 at = qint64(page - 1) * 4096 + 2000;
-    if (!file.seek(at))
-        return false;
-    QByteArray byte = file.read(1);
-    byte[0] = char(byte[0] ^ 0x5a);
-    return file.seek(at) && file.write(byte) == 1;
-}
 
 } // namespace
 
@@ -216,106 +201,7 @@ private slots:
         QCOMPARE(QuoteIdentifier(QStringLiteral("a\"b")), QStringLiteral("\"a\"\"b\""));
     }
 
-    // A file that cannot be used is reported, never taken for an empty database, and stays as it was.
-    void unusableFilesAreReportedAndLeftAlone_data() {
-        QTest::addColumn<QString>("fault");
-        QTest::addColumn<QString>("expected");
-        QTest::newRow("wrong key") << "wrong key"
-                                   << "密钥不对";
-        QTest::newRow("no key on an encrypted file") << "no key"
-                                                     << "密钥不对";
-        QTest::newRow("missing file") << "missing"
-                                      << "找不到数据库文件";
-        QTest::newRow("zero-length file") << "empty"
-                                          << "文件长度为 0";
-        QTest::newRow("first page damaged") << "flip 1"
-                                            << "密钥不对，或文件已损坏";
-        QTest::newRow("receipt page damaged") << "flip last"
-                                              << "";
-    }
-    void unusableFilesAreReportedAndLeftAlone() {
-        QFETCH(QString, fault);
-        QFETCH(QString, expected);
-        const QString path = m_db->DatabasePath();
-        // Some pages with receipts, so that a damaged later page is one a query must read.
-        for (int i = 0; i < 60; ++i)
-            QVERIFY(ExecSQL("insert into tb_ReceiptMain (ReceiptNO, Address) values (?, ?)",
-                            {QString::number(i), QString(300, QLatin1Char('x'))}));
-        DatabaseSession::CloseConnection();
-
-        if (fault == "wrong key")
-            DatabaseSession::SetKey(QStringLiteral("not the key"));
-        else if (fault == "no key")
-            DatabaseSession::SetCipherKeyFlag(true);
-        else if (fault == "missing")
-            QVERIFY(QFile::remove(path));
-        else if (fault == "empty")
-            QVERIFY(QFile::resize(path, 0));
-        else if (fault == "flip 1")
-            QVERIFY(FlipByte(path, 1));
-        else if (fault == "flip last") // the receipts were written last
-            QVERIFY(FlipByte(path, int(QFileInfo(path).size() / 4096)));
-        const QByteArray before = FileDigest(path);
-
-        ResultSet rs;
-        QVERIFY(!GetQuery(rs, "select * from tb_ReceiptMain"));
-        QVERIFY(!rs.IsOpen());
-        QCOMPARE(m_prompt->Messages().size(), 1);
-        const QString message = m_prompt->Messages().first().text;
-        QVERIFY2(message.startsWith(QStringLiteral("【方法】GetQuery\n\n【详情】\n")), qPrintable(message));
-        QVERIFY2(message.contains(expected), qPrintable(message));
-        QVERIFY(!message.contains(kKey));
-        QCOMPARE(FileDigest(path), before);
-        QCOMPARE(QFileInfo::exists(path), fault != "missing");
-        if (fault != "flip last")
-            QVERIFY(!TestConnection());
-
-        DatabaseSession::SetKey(kKey);
-        DatabaseSession::SetCipherKeyFlag(false);
-    }
-
-    void aLockHeldByAnotherProgramIsReportedClearly() {
-        DatabaseSession::SetBusyTimeout(300);
-        int toChild[2], fromChild[2];
-        QVERIFY(pipe(toChild) == 0 && pipe(fromChild) == 0);
-        const SqlConnection::Options options = DatabaseSession::CurrentOptions();
-        DatabaseSession::CloseConnection();
-        const pid_t pid = fork();
-        QVERIFY(pid >= 0);
-        if (pid == 0) {
-            // Another copy of the program: it holds a write transaction until told to let go.
-            SqlConnection db;
-            SqlError error;
-            qint64 changes = 0;
-            char c = db.Open(options, &error) &&
-                             db.Execute("BEGIN IMMEDIATE; insert into tb_Term (Name) values ('锁')", {},
-                                        &changes, &error)
-                         ? 'y'
-                         : 'n';
-            (void)!write(fromChild[1], &c, 1);
-            (void)!read(toChild[0], &c, 1);
-            _exit(0);
-        }
-        char ready = 0;
-        QCOMPARE(read(fromChild[0], &ready, 1), 1);
-        QCOMPARE(ready, 'y');
-
-        QVERIFY(!ExecSQL("insert into tb_Term (Name) values ('我')"));
-        const QString message = m_prompt->OnlyMessage();
-        QVERIFY2(message.contains(QStringLiteral("另一个程序")) && message.contains("database is locked"),
-                 qPrintable(message));
-
-        const char go = 'g';
-        QCOMPARE(write(toChild[1], &go, 1), 1);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        for (int fd : {toChild[0], toChild[1], fromChild[0], fromChild[1]})
-            close(fd);
-        // The child never committed: its row is gone, and ours goes in now.
-        QVERIFY(ExecSQL("insert into tb_Term (Name) values ('我')"));
-        QVERIFY(!Exists("tb_Term", "Name", QStringLiteral("锁")));
-        DatabaseSession::SetBusyTimeout(5000);
-    }
+    // Files that cannot be used and locks held by another program: tests/faults/tst_faultdatabase.cpp.
 
     void connectionFollowsKeySettingsAndProgramFolder() {
         QVERIFY(TestConnection());

@@ -9,6 +9,7 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -70,12 +71,71 @@ private slots:
         QCOMPARE(Receipts(), receipts);
         QCOMPARE(SchemaVersionOfFile(), version);
 
-        // The original of each step is kept; nothing else is left behind.
-        QCOMPARE(
-            QDir(m_db->DataPath("Data")).entryList({QStringLiteral("Data.dll.*.bak")}, QDir::Files).size(),
-            2);
-        QVERIFY(LeftOvers(*m_db).isEmpty());
         QVERIFY(m_prompt->Messages().isEmpty());
+    }
+
+    // Once the new file is in place and checked, the database is the one file of its name left: no copy of
+    // the original (for "加密数据库" that would be the data without the key), no unfinished copy.
+    void nothingButTheDatabaseIsLeft() {
+        const QStringList alone{QStringLiteral("Data.dll")};
+        const auto files = [this] {
+            return QDir(m_db->DataPath("Data")).entryList({"Data.dll*"}, QDir::Files);
+        };
+        QCOMPARE(DecryptDatabaseFile(), QString());
+        QCOMPARE(files(), alone);
+        DatabaseSession::SetCipherKeyFlag(true);
+        QCOMPARE(EncryptDatabaseFile(), QString());
+        QCOMPARE(files(), alone);
+        QVERIFY(!EncryptDatabaseFile().isEmpty()); // a second time (flag still "no key"): refused
+        QCOMPARE(files(), alone);
+    }
+
+    // What a killed run left is settled at the next start: the file that opens with the key settings is the
+    // database, the rest goes.
+    void anInterruptedRunIsSettledAtTheNextStart_data() {
+        QTest::addColumn<QString>("stoppedAt");
+        QTest::addColumn<bool>("settingsChanged"); // DBPwdEmpty was written before the end
+        QTest::addColumn<bool>("plainAfter");
+        QTest::newRow("while the copy was written") << "copy" << false << false;
+        QTest::newRow("before the copy took its place") << "linked" << false << false;
+        QTest::newRow("after the copy took its place") << "renamed" << false << false;
+        QTest::newRow("after the settings changed") << "renamed" << true << true;
+    }
+    void anInterruptedRunIsSettledAtTheNextStart() {
+        QFETCH(QString, stoppedAt);
+        QFETCH(bool, settingsChanged);
+        QFETCH(bool, plainAfter);
+        const QString path = m_db->DatabasePath();
+        const QByteArray kept = QFile::encodeName(path + QStringLiteral(".rekey-old"));
+        const QString receipts = Receipts();
+        DatabaseSession::CloseConnection();
+        const QByteArray original = FileDigest(path);
+
+        if (stoppedAt == "copy") {
+            // A plain copy, as far as it got, and its journal.
+            for (const QString& name : {QStringLiteral(".rekey"), QStringLiteral(".rekey-journal")}) {
+                QFile copy(path + name);
+                QVERIFY(copy.open(QIODevice::WriteOnly));
+                QVERIFY(copy.write(QByteArray("SQLite format 3\0", 16) + QByteArray(8000, 'x')) > 0);
+            }
+        } else if (stoppedAt == "linked") {
+            QVERIFY(::link(QFile::encodeName(path).constData(), kept.constData()) == 0);
+        } else {
+            // A whole run, with the original kept aside as the run keeps it until its last step.
+            const QByteArray aside = QFile::encodeName(m_db->DataPath("aside"));
+            QVERIFY(::link(QFile::encodeName(path).constData(), aside.constData()) == 0);
+            QCOMPARE(DecryptDatabaseFile(), QString());
+            QVERIFY(::rename(aside.constData(), kept.constData()) == 0);
+        }
+
+        DatabaseSession::SetCipherKeyFlag(settingsChanged);
+        const QString note = DatabaseCipher::RecoverInterruptedRekey(DatabaseSession::CurrentOptions());
+        QCOMPARE(note.isEmpty(), stoppedAt != "renamed" || settingsChanged);
+        QCOMPARE(QDir(m_db->DataPath("Data")).entryList({"Data.dll*"}, QDir::Files), QStringList{"Data.dll"});
+        QCOMPARE(DatabaseCipher::IsPlainSqliteFile(path), plainAfter);
+        if (!plainAfter)
+            QCOMPARE(FileDigest(path), original);
+        QCOMPARE(Receipts(), receipts);
     }
 
     void aKeyThatDoesNotMatchChangesNothing() {
@@ -112,6 +172,20 @@ private slots:
         QVERIFY(!DatabaseCipher::IsPlainSqliteFile(path));
         QVERIFY2(LeftOvers(*m_db).isEmpty(), qPrintable(LeftOvers(*m_db).join(",")));
         QCOMPARE(Receipts(), receipts);
+    }
+
+    // The settings file cannot say what was done: the original is put back, and nothing is left.
+    void aFailedCommitPutsTheOriginalBack() {
+        const QString path = m_db->DatabasePath();
+        DatabaseSession::CloseConnection();
+        const QByteArray before = FileDigest(path);
+        const QString error = DatabaseCipher::Rekey(DatabaseSession::CurrentOptions(), /*encrypt=*/false, {},
+                                                    [] { return QStringLiteral("无法写入设置文件"); });
+        QVERIFY2(error.contains(QStringLiteral("无法写入设置文件")) &&
+                     error.contains(QStringLiteral("已恢复原文件")),
+                 qPrintable(error));
+        QCOMPARE(FileDigest(path), before);
+        QCOMPARE(QDir(m_db->DataPath("Data")).entryList({"Data.dll*"}, QDir::Files), QStringList{"Data.dll"});
     }
 
     void aMissingFileIsReported() {

@@ -320,47 +320,27 @@ private slots:
         QCOMPARE(m_form->ResultGrid()->model()->columnCount(), 0);
     }
 
-    void statementsThatWouldReachPastTheDatabaseAreRefused_data() {
-        QTest::addColumn<QString>("sql");
-        QTest::newRow("attach") << "ATTACH DATABASE '%1' AS x";
-        QTest::newRow("detach") << "DETACH DATABASE main";
-        QTest::newRow("key") << "PRAGMA key = 'x'";
-        QTest::newRow("rekey") << "PRAGMA rekey = 'x'";
-        QTest::newRow("load extension") << "SELECT load_extension('x')";
-        QTest::newRow("export") << "SELECT sqlcipher_export('main')";
-    }
-
-    void statementsThatWouldReachPastTheDatabaseAreRefused() {
-        QFETCH(QString, sql);
-        const QString attached = m_db->DataPath("x.db");
-        if (sql.contains("%1"))
-            sql = sql.arg(attached);
-        const QString path = m_db->DatabasePath();
-        DatabaseSession::CloseConnection();
-        const QByteArray before = FileDigest(path);
-
-        m_form->SqlBox()->setPlainText(sql);
-        m_form->Execute();
+    // A refused statement (the whole table of them: tests/faults/tst_faultdatabase.cpp) is told, the run
+    // still finishes, and the console goes on working.
+    void aRefusedStatementIsToldAndTheConsoleGoesOn() {
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+        QTest::mouseClick(m_form->SqlBox()->viewport(), Qt::LeftButton);
+        QTest::keyClicks(m_form->SqlBox(), "PRAGMA journal_mode = OFF");
+        QTest::mouseClick(m_form->ExecuteButton(), Qt::LeftButton);
 
         const QString error = m_prompt->OnlyMessage();
         QVERIFY2(error.startsWith(QStringLiteral("【方法】ExecSQL")), qPrintable(error));
-        QVERIFY2(error.contains("not authorized"), qPrintable(error));
+        QVERIFY2(error.contains(QStringLiteral("开发者控制台不执行这条语句")), qPrintable(error));
         QCOMPARE(m_form->MessageLabel()->text(), kFinished);
-        QVERIFY(!QFile::exists(attached));
+        QCOMPARE(QueryValue("PRAGMA journal_mode"), QStringLiteral("delete"));
 
-        // Ordinary statements work afterwards, in the console and elsewhere.
         m_prompt->Clear();
-        m_form->SqlBox()->setPlainText("PRAGMA user_version");
-        m_form->Execute();
+        m_form->CleanButton()->click();
+        QTest::keyClicks(m_form->SqlBox(), "PRAGMA user_version");
+        QTest::keyClick(m_form->SqlBox(), Qt::Key_Return, Qt::ControlModifier);
         QCOMPARE(m_prompt->Messages().size(), 0);
         QCOMPARE(m_form->MessageLabel()->text(), kFinished + "  返回 1 行");
-        QCOMPARE(QueryValue("select count(*) from tb_Status"), QStringLiteral("3"));
-
-        // The file is as it was and still opens with its key.
-        DatabaseSession::CloseConnection();
-        QCOMPARE(FileDigest(path), before);
-        QVERIFY(TestConnection());
-        QCOMPARE(m_prompt->Messages().size(), 0);
     }
 
     void cleanEmptiesTheSqlBox() {
