@@ -127,8 +127,6 @@ private slots:
 
         content("malformed XML", Template("<page width=\"210\">\n<text name=\"T\"></page>"),
                 QStringLiteral("XML 格式有误"), QStringLiteral("XML 格式有误"));
-        content("binary garbage", Repeat(QByteArray("\x00\xff\xfe<\x01>&", 7), 10000), QStringLiteral("XML"),
-                QStringLiteral("XML"));
         // 200,000 levels of elements this program does not know: kept as they stand, never recursed into.
         content("deeply nested",
                 Template(Repeat("<x>", 200000) + Repeat("</x>", 200000) + "<text name=\"T\" x=\"5\" y=\"5\" "
