@@ -29,11 +29,14 @@ build_start=$SECONDS
 cmake --build build-sanitizers
 echo "Sanitizer build: $((SECONDS - build_start)) s"
 
+# A report ends the process with status 66, which no test takes for the program's own answer (0, 1 or 2).
 suppressions="$PWD/scripts/lsan-suppressions.txt"
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1:detect_stack_use_after_return=0:strict_string_checks=0:check_initialization_order=1"
+export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:check_initialization_order=1:exitcode=66"
 export LSAN_OPTIONS="suppressions=$suppressions:print_suppressions=0"
-export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:exitcode=66"
 
 test_start=$SECONDS
-ctest --test-dir build-sanitizers --output-on-failure -j "$(nproc)" --timeout 900
+status=0
+ctest --test-dir build-sanitizers --output-on-failure -j "$(nproc)" || status=$?
 echo "Sanitized suite: $((SECONDS - test_start)) s"
+exit "$status"
