@@ -129,8 +129,9 @@ private slots:
                 QStringLiteral("XML 格式有误"), QStringLiteral("XML 格式有误"));
         // 200,000 levels of elements this program does not know: kept as they stand, never recursed into.
         content("deeply nested",
-                Template(Repeat("<x>", 200000) + Repeat("</x>", 200000) + "<text name=\"T\" x=\"5\" y=\"5\" "
-                                                                          "width=\"50\" height=\"8\"/>"),
+                Template(Repeat("<x>", 200000) + Repeat("</x>", 200000) +
+                         "<text name=\"T\" x=\"5\" y=\"5\" "
+                         "width=\"50\" height=\"8\"/>"),
                 QString(), QString());
         content("deeply nested inside an item",
                 Template("<text name=\"T\" x=\"5\" y=\"5\" width=\"50\" height=\"8\"><content>" +
@@ -160,8 +161,7 @@ private slots:
                 QString(), QString());
         // At the edges of what is accepted: a page ten metres wide, a 1000-point font shrunk into a box of
         // a hundredth of a millimetre, a grid of 100 x 100 cells with no pitch.
-        content("largest accepted values",
-                Template(R"(<page width="10000" height="10000" layout="grid"/>
+        content("largest accepted values", Template(R"(<page width="10000" height="10000" layout="grid"/>
 <grid originX="-10000" originY="10000" pitchX="0" pitchY="0" columns="100" rows="100" cellWidth="10000" cellHeight="10000"/>
 <text name="T1" x="-10000" y="-10000" width="0.01" height="0.01" shrinkToFit="true" wordWrap="true">
   <font size="1000"/><content>[d."ReceiptNo"][d."StudentName"]</content>
@@ -169,13 +169,15 @@ private slots:
 <text name="T2" x="9999" y="9999" width="10000" height="10000"><font size="1000" bold="true"/><content>大</content></text>)"),
                 QString(), QString());
         // Barcodes that cannot be encoded are left off the printed receipt; nothing crashes.
-        content("unencodable barcodes",
-                Template(R"(<barcode name="B1" x="10" y="10" width="40" height="15" symbology="ean13"><barcodeData>ABCDEFGHIJKLM</barcodeData></barcode>
+        content(
+            "unencodable barcodes",
+            Template(
+                R"(<barcode name="B1" x="10" y="10" width="40" height="15" symbology="ean13"><barcodeData>ABCDEFGHIJKLM</barcodeData></barcode>
 <barcode name="B2" x="10" y="30" width="40" height="15" symbology="itf14"><barcodeData>[d."StudentName"]</barcodeData></barcode>
 <barcode name="B3" x="60" y="10" width="20" height="20" symbology="qr"><barcodeData>)" +
-                         Repeat("收据", 5000) + R"(</barcodeData></barcode>
+                Repeat("收据", 5000) + R"(</barcodeData></barcode>
 <barcode name="B4" x="60" y="40" width="0" height="0" symbology="datamatrix"><barcodeData>x</barcodeData></barcode>)"),
-                QString(), QString());
+            QString(), QString());
 
         // Not a regular file: the catalogue does not list it, and the engine refuses it without reading.
         QTest::newRow("device (link to /dev/zero)")
@@ -231,8 +233,8 @@ private slots:
 
         const QString pdf = db.Path() + QStringLiteral("out.pdf");
         const ProgramRun run =
-            RunProgram(QStringLiteral(RECEIPTDESK_PATH),
-                       {"--print-pdf", pdf, "--receipt", "A-001", "--template", "坏模板", "--data", db.Path()});
+            RunProgram(QStringLiteral(RECEIPTDESK_PATH), {"--print-pdf", pdf, "--receipt", "A-001",
+                                                          "--template", "坏模板", "--data", db.Path()});
         QVERIFY2(run.finished, qPrintable(QStringLiteral("crashed or did not finish: ") + run.err));
         if (printError.isEmpty()) {
             QCOMPARE(run.exitCode, 0);
