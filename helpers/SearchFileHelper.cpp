@@ -1,6 +1,7 @@
 #include "helpers/SearchFileHelper.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -18,6 +19,10 @@ QStringList ListFilesByExtension(const QString& folder, const QString& extension
     });
     for (const QString& entry : entries) {
         if (!extension.isEmpty() && !entry.endsWith(extension, Qt::CaseSensitive))
+            continue;
+        // Regular files only (a link counts by what it leads to): a device or a named pipe under a
+        // template's name would never finish reading.
+        if (!QFileInfo(dir.filePath(entry)).isFile())
             continue;
         // The ending itself goes, so that the name and the extension always give the file back.
         const QString name = withoutExtension ? entry.left(entry.size() - extension.size()) : entry;

@@ -7,7 +7,8 @@
 
 // The names of the files in folder whose names end in extension (exact comparison, letter case counting;
 // an empty extension takes every file), sorted by name. With withoutExtension, each name loses that ending.
-// Sub-folders are not listed; hidden files are. A missing folder lists nothing.
+// Only regular files are listed (a symbolic link by what it leads to): no sub-folders, devices, named pipes
+// or dangling links; hidden files are. A missing folder lists nothing.
 //
 // The list is sorted because the order in which Linux file systems hand out a folder's entries is arbitrary
 // and changes as files come and go, while callers remember entries by position (the current template is

@@ -120,7 +120,15 @@ TfrmDesigner::TfrmDesigner(QWidget* parent)
     Open(ReportTemplate(), QString());
 }
 
-TfrmDesigner::~TfrmDesigner() = default;
+TfrmDesigner::~TfrmDesigner() {
+    // The document outlives this window's members (it is a child, deleted by QObject after them), and its
+    // undo stack still signals as it clears itself on the way out: a window being torn down with unsaved
+    // steps would be asked to update its title from members already gone. Nothing hears of the document's
+    // changes from here on.
+    QObject::disconnect(m_document->UndoStack(), nullptr, nullptr, nullptr);
+    QObject::disconnect(m_document, &DesignerDocument::changed, nullptr, nullptr);
+    QObject::disconnect(m_document, &DesignerDocument::selectionChanged, nullptr, nullptr);
+}
 
 void TfrmDesigner::BuildActions() {
     tbFile = new QToolBar(QStringLiteral("文件"));

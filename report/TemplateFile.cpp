@@ -12,6 +12,10 @@
 #include <cmath>
 #include <optional>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace Report {
 
 namespace {
@@ -361,7 +365,18 @@ void Reader::KeepUnknown() {
 TemplateReadResult Reader::Read() {
     ReportTemplate& report = m_result.report;
     report.items.clear();
-    if (!m_xml.readNextStartElement()) {
+    // Up to the root element. A template never declares a document type: one that does could define
+    // entities that expand to gigabytes or name other files, so it is refused before any is expanded.
+    while (!m_xml.atEnd() && m_xml.readNext() != QXmlStreamReader::StartElement) {
+        if (m_xml.tokenType() == QXmlStreamReader::DTD) {
+            m_result.error =
+                QStringLiteral("模板文件含有文档类型声明（<!DOCTYPE>，第 %1 行）。收据模板不使用它，"
+                               "为安全起见不读取这样的文件。")
+                    .arg(m_xml.lineNumber());
+            return m_result;
+        }
+    }
+    if (!m_xml.isStartElement()) {
         if (!m_xml.hasError() || m_source.trimmed().isEmpty()) {
             m_result.error = QStringLiteral("模板文件是空的，没有任何内容。");
             return m_result;
@@ -562,18 +577,48 @@ TemplateReadResult LoadTemplate(const QString& path) {
         result.error = QStringLiteral("“%1”是文件夹，不是模板文件。").arg(QDir::toNativeSeparators(path));
         return result;
     }
-    if (info.size() > kMaxFileBytes) {
-        result.error = QStringLiteral("模板文件“%1”太大（%2 MB），不像是收据模板。")
-                           .arg(name)
-                           .arg(info.size() / (1024 * 1024));
+    // Opened without waiting (a named pipe would wait for a writer) and judged by what is open: only a
+    // regular file is read, and never past the limit, whatever its size said (a device never ends).
+    const auto tooLarge = [&] {
+        return QStringLiteral("模板文件“%1”太大（超过 %2 MB），不像是收据模板。")
+            .arg(name)
+            .arg(kMaxFileBytes / (1024 * 1024));
+    };
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        result.error = QStringLiteral("无法读取模板文件“%1”：%2").arg(name, qt_error_string(errno));
         return result;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        result.error = QStringLiteral("无法读取模板文件“%1”：%2").arg(name, file.errorString());
+    QFile file;
+    file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        result.error = QStringLiteral("“%1”不是普通文件（而是设备、管道等特殊文件），不能作为模板读取。")
+                           .arg(QDir::toNativeSeparators(path));
         return result;
     }
-    result = ReadTemplate(file.readAll());
+    if (status.st_size > kMaxFileBytes) {
+        result.error = tooLarge();
+        return result;
+    }
+    QByteArray bytes;
+    bytes.reserve(qsizetype(status.st_size));
+    char chunk[64 * 1024];
+    while (bytes.size() <= kMaxFileBytes) {
+        const qint64 got = file.read(chunk, sizeof chunk);
+        if (got < 0) {
+            result.error = QStringLiteral("无法读取模板文件“%1”：%2").arg(name, file.errorString());
+            return result;
+        }
+        if (got == 0)
+            break;
+        bytes.append(chunk, qsizetype(got));
+    }
+    if (bytes.size() > kMaxFileBytes) {
+        result.error = tooLarge();
+        return result;
+    }
+    result = ReadTemplate(bytes);
     if (!result.ok)
         result.error = QStringLiteral("模板文件“%1”无法使用：%2").arg(name, result.error);
     return result;

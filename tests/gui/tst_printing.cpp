@@ -32,6 +32,8 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <sys/stat.h>
+
 namespace {
 
 const QDateTime kNow(QDate(2027, 1, 15), QTime(10, 0, 0));
@@ -156,8 +158,13 @@ private slots:
         QFETCH(QStringList, names);
         const QString folder = m_db->Path() + QStringLiteral("list");
         QVERIFY(QDir().mkpath(folder + "/d.fr3")); // a folder is never listed
-        for (const char* name : {"b.fr3", "notes.txt", "C.FR3", "a.fr3", "x.fr3.bak", "A&B.fr3"})
+        for (const char* name : {"b.fr3", "notes.txt", "C.FR3", "x.fr3.bak", "A&B.fr3"})
             WriteFile(folder + "/" + name);
+        // Nor a device, a named pipe or a dangling link; a link to a file is listed as the file.
+        QVERIFY(QFile::link("/dev/zero", folder + "/z.fr3"));
+        QCOMPARE(mkfifo(QFile::encodeName(folder + "/y.fr3").constData(), 0600), 0);
+        QVERIFY(QFile::link(folder + "/gone", folder + "/w.fr3"));
+        QVERIFY(QFile::link(folder + "/b.fr3", folder + "/a.fr3"));
         QCOMPARE(ListFilesByExtension(folder, extension, without), names);
         QCOMPARE(ListFilesByExtension(folder + "/missing", extension, without), QStringList());
     }

@@ -38,6 +38,8 @@
 #include <QTreeWidgetItem>
 #include <QUndoStack>
 
+#include <optional>
+
 using namespace Report;
 
 namespace {
@@ -65,6 +67,22 @@ void Drop(QWidget* target, const QPointF& at, QMimeData* mime,
     QApplication::sendEvent(target, &drop);
     QVERIFY(drop.isAccepted());
 }
+
+// Counts the title and modified-mark changes a window receives after its document was destroyed.
+struct TeardownWatch : QObject {
+    TeardownWatch(QWidget* window, QObject* document) {
+        window->installEventFilter(this);
+        connect(document, &QObject::destroyed, this, [this] { documentGone = true; });
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (documentGone &&
+            (event->type() == QEvent::ModifiedChange || event->type() == QEvent::WindowTitleChange))
+            ++eventsAfterDocument;
+        return false;
+    }
+    bool documentGone = false;
+    int eventsAfterDocument = 0;
+};
 
 QPoint Px(DesignerCanvas* canvas, double x, double y) {
     return canvas->ToPx(QPointF(x, y)).toPoint();
@@ -272,7 +290,9 @@ private slots:
     }
 
     // Closing with changes asks "模板已修改，是否保存？": Yes saves and closes, No closes without saving,
-    // Cancel keeps the window open with the changes.
+    // Cancel keeps the window open with the changes. The window then goes away with whatever steps are left,
+    // and nothing reaches it while it is torn down (its title and modified mark are left alone once the
+    // document has gone: the document's undo stack still signals as it clears itself).
     void unsavedChangesQuestion_data() {
         QTest::addColumn<int>("answer");
         QTest::addColumn<bool>("closed");
@@ -290,7 +310,8 @@ private slots:
         ReportTemplate original;
         original.page.paperMm = QSizeF(241, 93);
         QVERIFY(SaveTemplate(original, path));
-        TfrmDesigner form;
+        std::optional<TfrmDesigner> designer(std::in_place);
+        TfrmDesigner& form = *designer;
         form.Open(original, path);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -311,6 +332,11 @@ private slots:
         QCOMPARE(read.report == original, !saved);
         QCOMPARE(form.Document()->IsModified(), !saved);
         QCOMPARE(form.Written(), saved);
+
+        TeardownWatch watch(&form, form.Document());
+        designer.reset();
+        QVERIFY(watch.documentGone);
+        QCOMPARE(watch.eventsAfterDocument, 0);
     }
 
     // A new template is saved through the file dialog; the extension is put right for the catalogue, and an
