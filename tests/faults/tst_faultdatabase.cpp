@@ -11,6 +11,7 @@
 #include "receipts/ReceiptMain.h"
 #include "receipts/ReceiptNumbering.h"
 #include "receipts/ReceiptStore.h"
+#include "support/FaultRun.h"
 #include "support/ProgramRun.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TestDatabase.h"
@@ -81,31 +82,10 @@ ProgramRun RunReceiptDesk(const QStringList& arguments) {
 std::optional<QString> RunAsClerk(const std::function<QString()>& fn) {
     if (geteuid() != 0)
         return fn();
-    int fds[2];
-    if (pipe(fds) != 0)
-        return std::nullopt;
-    const pid_t pid = fork();
-    if (pid < 0)
-        return std::nullopt;
-    if (pid == 0) {
-        close(fds[0]);
+    return RunInChild(fn, [] {
         const uid_t nobody = 65534;
-        if (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0 || geteuid() == 0)
-            _exit(3);
-        const QByteArray answer = fn().toUtf8();
-        (void)!write(fds[1], answer.constData(), size_t(answer.size()));
-        _exit(0);
-    }
-    close(fds[1]);
-    QByteArray answer;
-    char buffer[4096];
-    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;)
-        answer.append(buffer, n);
-    close(fds[0]);
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return std::nullopt;
-    return QString::fromUtf8(answer);
+        return setgroups(0, nullptr) == 0 && setgid(nobody) == 0 && setuid(nobody) == 0 && geteuid() != 0;
+    });
 }
 
 // A child process that waits for a byte on a pipe before it runs, so that several start at once.

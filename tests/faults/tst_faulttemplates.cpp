@@ -7,6 +7,7 @@
 #include "db/DatabaseSession.h"
 #include "helpers/ADOHelper.h"
 #include "report/TemplateFile.h"
+#include "support/FaultRun.h"
 #include "support/ProgramRun.h"
 #include "support/TestDatabase.h"
 #include "support/TestTemplates.h"
@@ -62,49 +63,12 @@ QByteArray QuadraticBlowup() {
 // Runs LoadTemplate(path) in a child process. Returns "" when the template was read, its error message when
 // it was refused, or nothing when the child crashed or had not finished after timeoutMs (it is then killed).
 std::optional<QString> LoadInChild(const QString& path, int timeoutMs) {
-    int fds[2];
-    if (pipe(fds) != 0)
-        return std::nullopt;
-    const pid_t pid = fork();
-    if (pid < 0)
-        return std::nullopt;
-    if (pid == 0) {
-        close(fds[0]);
-        const TemplateReadResult read = LoadTemplate(path);
-        const QByteArray answer = read.ok ? QByteArray() : read.error.toUtf8();
-        qsizetype written = 0;
-        while (written < answer.size()) {
-            const ssize_t n = write(fds[1], answer.constData() + written, size_t(answer.size() - written));
-            if (n <= 0)
-                _exit(2);
-            written += n;
-        }
-        _exit(0);
-    }
-    close(fds[1]);
-    QByteArray answer;
-    QElapsedTimer clock;
-    clock.start();
-    bool done = false;
-    while (!done && clock.elapsed() < timeoutMs) {
-        pollfd p{fds[0], POLLIN, 0};
-        if (poll(&p, 1, int(qMax<qint64>(1, timeoutMs - clock.elapsed()))) <= 0)
-            continue;
-        char buffer[4096];
-        const ssize_t n = read(fds[0], buffer, sizeof buffer);
-        if (n > 0)
-            answer.append(buffer, n);
-        else
-            done = true; // end of file: the child has written all and exited (or crashed)
-    }
-    close(fds[0]);
-    if (!done)
-        kill(pid, SIGKILL);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!done || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return std::nullopt;
-    return QString::fromUtf8(answer);
+    return RunInChild(
+        [&path] {
+            const TemplateReadResult read = LoadTemplate(path);
+            return read.ok ? QString() : read.error;
+        },
+        {}, timeoutMs);
 }
 
 } // namespace

@@ -1,9 +1,11 @@
 #include "support/FaultRun.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 
 #include <csignal>
 
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,18 +22,65 @@ void LimitFileSize(qint64 limit) {
 
 } // namespace
 
-std::optional<bool> RunWithFileLimit(qint64 limit, const std::function<bool()>& fn) {
+std::optional<QString> RunInChild(const std::function<QString()>& fn, const std::function<bool()>& prepare,
+                                  int timeoutMs) {
+    int fds[2];
+    if (pipe(fds) != 0)
+        return std::nullopt;
     const pid_t pid = fork();
-    if (pid < 0)
+    if (pid < 0) {
+        close(fds[0]);
+        close(fds[1]);
         return std::nullopt;
-    if (pid == 0) {
-        LimitFileSize(limit);
-        _exit(fn() ? 0 : 1);
     }
+    if (pid == 0) {
+        close(fds[0]);
+        if (prepare && !prepare())
+            _exit(3);
+        const QByteArray answer = fn().toUtf8();
+        for (qsizetype written = 0; written < answer.size();) {
+            const ssize_t n = write(fds[1], answer.constData() + written, size_t(answer.size() - written));
+            if (n <= 0)
+                _exit(2);
+            written += n;
+        }
+        _exit(0);
+    }
+    close(fds[1]);
+    QByteArray answer;
+    QElapsedTimer clock;
+    clock.start();
+    bool done = false;
+    while (!done && clock.elapsed() < timeoutMs) {
+        pollfd p{fds[0], POLLIN, 0};
+        if (poll(&p, 1, int(qMax<qint64>(1, timeoutMs - clock.elapsed()))) <= 0)
+            continue;
+        char buffer[4096];
+        const ssize_t n = read(fds[0], buffer, sizeof buffer);
+        if (n > 0)
+            answer.append(buffer, n);
+        else
+            done = true; // end of file: the child has answered and ended (or crashed)
+    }
+    close(fds[0]);
+    if (!done)
+        kill(pid, SIGKILL);
     int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) > 1)
+    if (waitpid(pid, &status, 0) != pid || !done || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return std::nullopt;
-    return WEXITSTATUS(status) == 0;
+    return QString::fromUtf8(answer);
+}
+
+std::optional<bool> RunWithFileLimit(qint64 limit, const std::function<bool()>& fn) {
+    const std::optional<QString> answer =
+        RunInChild([&fn] { return fn() ? QStringLiteral("1") : QStringLiteral("0"); },
+                   [limit] {
+                       LimitFileSize(limit);
+                       return true;
+                   });
+    if (!answer)
+        return std::nullopt;
+    return *answer == QStringLiteral("1");
 }
 
 ProgramRun RunProgramWithFileLimit(const QString& program, const QStringList& arguments, qint64 limit) {
