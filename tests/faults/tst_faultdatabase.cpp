@@ -470,6 +470,10 @@ private slots:
         for (int c = 0; c < copies; ++c) {
             children.append(StartChild([c] {
                 ScriptedPrompt prompt;
+                // What is checked is that no number is shared and nothing is lost, not how long a copy may
+                // wait for the others: SQLite's waiting is not first come first served, and on a slow or
+                // sanitizer build one copy may wait longer than the program's five seconds.
+                DatabaseSession::SetBusyTimeout(60000);
                 for (int i = 0; i < kEach; ++i) {
                     CurrentReceipt() = {};
                     CurrentReceipt().ReceiptNo = NextReceiptNo();

@@ -32,6 +32,7 @@
 
 #include <csignal>
 
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -431,12 +432,19 @@ void tst_FaultWrites::killedSaveLoopLosesNoReceipt() {
             }
         }
         close(pipeFds[1]);
+        // The delay counts from the child's first save, however slow the machine (or a sanitizer build).
+        int reported = stored;
+        pollfd first{pipeFds[0], POLLIN, 0};
+        if (poll(&first, 1, 60000) == 1) {
+            int saved = 0;
+            if (read(pipeFds[0], &saved, sizeof saved) == sizeof saved)
+                reported = saved;
+        }
         QTest::qSleep(delayMs);
         kill(pid, SIGKILL);
         int status = 0;
         waitpid(pid, &status, 0);
         QVERIFY(WIFSIGNALED(status));
-        int reported = stored;
         for (int saved = 0; read(pipeFds[0], &saved, sizeof saved) == sizeof saved;)
             reported = saved;
         close(pipeFds[0]);
