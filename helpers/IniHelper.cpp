@@ -24,8 +24,8 @@ struct IniText {
 
 enum class Load {
     Loaded,
-    Missing, // no file, no folder, or a path through a regular file: reads as the default
-    Failed,  // something is there but it cannot be read as a file
+    Missing,  // no file, no folder, or a path through a regular file: reads as the default
+    Failed,   // something is there but it cannot be read as a file
     TooLarge, // a file beyond kIniSizeLimit
 };
 
@@ -248,8 +248,9 @@ QString IniFileProblem(const QString& fileName) {
     case Load::Missing:
         return QString();
     case Load::TooLarge:
-        return QStringLiteral("设置文件 %1 超过 1 MB，不是本程序写的设置文件，程序不读取它。请换回原来的设置文件，或删除它"
-                              "后重新设置。")
+        return QStringLiteral("设置文件 %1 超过 1 "
+                              "MB，不是本程序写的设置文件，程序不读取它。请换回原来的设置文件（其中有打开"
+                              "数据库所需的密钥）。")
             .arg(path);
     case Load::Failed:
         break;

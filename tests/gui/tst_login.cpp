@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -121,6 +122,31 @@ private slots:
         QVERIFY(login.edtPassword->text().isEmpty());
         QVERIFY(CurrentUser().Id.isEmpty());
         QCOMPARE(ReadSetting(Setting::LastLogin), QStringLiteral("超级管理员")); // not written
+    }
+
+    // A stored password hash that asks for more work than the program's own (a hand-edited or foreign record)
+    // is not computed: the clerk's Enter is answered at once with what to do, and nobody is logged in.
+    void anUncheckableHashIsRefusedAtOnce() {
+        QVERIFY(ExecSQL("insert into tb_User ([RealName], [Password], [Power], [Status]) values (?, ?, ?, ?)",
+                        {QStringLiteral("赵出纳"),
+                         QStringLiteral("$argon2id$v=19$m=4194304,t=1000,p=64$c2FsdHNhbHQ$aGFzaGhhc2g"),
+                         kRoleUser, kStatusValid}));
+        TfrmLogin login;
+        login.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&login));
+        login.cbbRealname->setEditText(QStringLiteral("赵出纳"));
+        login.edtPassword->setFocus();
+        QTest::keyClicks(login.edtPassword, QStringLiteral("mima"));
+        QElapsedTimer timer;
+        timer.start();
+        QTest::keyClick(login.edtPassword, Qt::Key_Return);
+        QVERIFY(timer.elapsed() < 5000);
+        QVERIFY(login.isVisible());
+        QCOMPARE(m_prompt->Messages().size(), 1);
+        QVERIFY2(m_prompt->Messages().first().text.contains(QStringLiteral("重新设置这个用户的密码")),
+                 qPrintable(m_prompt->Messages().first().text));
+        QVERIFY(login.edtPassword->text().isEmpty());
+        QVERIFY(CurrentUser().Id.isEmpty());
     }
 
     // A database that cannot be read does not end the program before the login: the start-up leaves it
