@@ -19,6 +19,7 @@
 #include "spreadsheet/ResultSheet.h"
 #include "spreadsheet/SpreadsheetFiles.h"
 #include "support/FaultRun.h"
+#include "support/PdfProbe.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TestDatabase.h"
 #include "widgets/DataGridView.h"
@@ -481,17 +482,23 @@ void tst_FaultWrites::killedPdfLeavesTheOldFile() {
     QVERIFY2(whole.finished && whole.exitCode == 0, qPrintable(whole.err));
     QByteArray complete = ReadBytes(target);
     QVERIFY(complete.startsWith("%PDF") && complete.trimmed().endsWith("%%EOF"));
+    const int pages = ProbePdf(target).pages;
+    QVERIFY(pages > 0);
     const QStringList entries = FolderEntries(f.out.path());
 
-    // Killed, the old file stays; a run that ended just before its kill wrote a whole new one.
+    // Killed, the old file stays; a run that had put its file in place before its kill (it may still be
+    // ending, the more so in a sanitizer build) leaves a whole new one. Never a part of one.
     int killed = 0;
     for (const double at : {0.2, 0.5, 0.8, 0.95}) {
-        if (RunAndKill(arguments, int(took * at))) {
+        if (RunAndKill(arguments, int(took * at)))
             ++killed;
-            QCOMPARE(ReadBytes(target), complete);
-        } else {
-            complete = ReadBytes(target);
-            QVERIFY(complete.startsWith("%PDF") && complete.trimmed().endsWith("%%EOF"));
+        const QByteArray now = ReadBytes(target);
+        if (now != complete) {
+            QVERIFY(now.startsWith("%PDF") && now.trimmed().endsWith("%%EOF"));
+            const PdfProbe probe = ProbePdf(target);
+            QVERIFY2(probe.ok, qPrintable(probe.error));
+            QCOMPARE(probe.pages, pages);
+            complete = now;
         }
         QCOMPARE(FolderEntries(f.out.path()), entries);
     }
@@ -519,13 +526,19 @@ void tst_FaultWrites::killedExportLeavesTheOldFile() {
     QVERIFY2(whole.out.contains(QString::number(kRows)), qPrintable(whole.out));
     QByteArray complete = ReadBytes(target);
 
+    // Killed, the old file stays; a run that had put its file in place before its kill leaves a whole new
+    // one (an .xls reads back; an .xlsx, a zip file, ends in its directory's end record).
     int killed = 0;
     for (const double at : {0.3, 0.6, 0.9}) {
-        if (RunAndKill(f.ExportArguments(target), int(took * at))) {
+        if (RunAndKill(f.ExportArguments(target), int(took * at)))
             ++killed;
-            QCOMPARE(ReadBytes(target), complete);
-        } else {
-            complete = ReadBytes(target);
+        const QByteArray now = ReadBytes(target);
+        if (now != complete) {
+            if (extension == QLatin1String("xls"))
+                QVERIFY(SpreadsheetFiles::ReadXls(target).ok);
+            else
+                QVERIFY(now.size() > 22 && now.mid(now.size() - 22, 4) == QByteArray("PK\x05\x06"));
+            complete = now;
         }
     }
     QVERIFY(killed >= 2);
