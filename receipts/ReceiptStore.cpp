@@ -11,11 +11,10 @@
 #include <QStringList>
 
 #include <cmath>
+#include <optional>
 
 namespace {
 
-// How often a save takes a fresh number when the one it has was taken by another copy of the program.
-constexpr int kNumberRetries = 5;
 // SQLite's result code for a violated constraint (SQLITE_CONSTRAINT), in the low byte of extended codes too.
 constexpr int kConstraintViolated = 19;
 
@@ -85,25 +84,37 @@ qint64 AddReceiptMain() {
         return 0;
     }
     SqlError error;
-    for (int retry = 0;; ++retry) {
-        SqlConnection* connection = DatabaseSession::Connection(&error);
-        if (!connection)
-            break;
-        SqlParams values;
-        values.reserve(InsertColumns().size());
-        for (const ReceiptColumn& column : InsertColumns())
-            values.append(ColumnValue(column));
-        qint64 changes = 0;
-        if (connection->Execute(sql, values, &changes, &error))
+    SqlConnection* connection = DatabaseSession::Connection(&error);
+    if (connection) {
+        const auto insert = [&]() -> std::optional<qint64> {
+            SqlParams values;
+            values.reserve(InsertColumns().size());
+            for (const ReceiptColumn& column : InsertColumns())
+                values.append(ColumnValue(column));
+            qint64 changes = 0;
+            if (!connection->Execute(sql, values, &changes, &error))
+                return std::nullopt;
             return changes > 0 ? connection->LastInsertRowId() : 0;
-        if (!NumberTaken(error) || retry == kNumberRetries)
-            break;
-        // Another copy of the program stored this number first: take the next free one. A generator that
-        // answers nothing new cannot help, and its own failure has been reported.
-        const QString next = NextReceiptNo();
-        if (next.isEmpty() || next == receipt.ReceiptNo)
-            break;
-        receipt.ReceiptNo = next;
+        };
+        if (const std::optional<qint64> id = insert())
+            return *id;
+        // Another copy of the program stored this number first. The next free number is found and the receipt
+        // stored under it while this copy holds the database's write lock, so that no other copy can take
+        // that number in between (retrying without the lock, a copy could lose the race again and again).
+        // A generator that answers nothing new cannot help, and its own failure has been reported.
+        qint64 none = 0;
+        SqlError unused;
+        if (NumberTaken(error) && connection->Execute(QStringLiteral("BEGIN IMMEDIATE"), {}, &none, &error)) {
+            const QString next = NextReceiptNo();
+            std::optional<qint64> id;
+            if (!next.isEmpty() && next != receipt.ReceiptNo) {
+                receipt.ReceiptNo = next;
+                id = insert();
+            }
+            if (id && connection->Execute(QStringLiteral("COMMIT"), {}, &none, &error))
+                return *id;
+            connection->Execute(QStringLiteral("ROLLBACK"), {}, &none, &unused);
+        }
     }
     ShowMethodError(QStringLiteral("ExecSQL"), error.message);
     return 0;
