@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QTest>
 
-
 namespace {
 
 const QString kKey = QStringLiteral("Zq4rT8mW2nLx6");

@@ -306,8 +306,8 @@ private slots:
             << QStringList{"--export-receipts", "a.xls", "--from", "2024-03-01", "--from", "2024-03-02"}
             << false << "--from 只能给一次";
         QTest::newRow("from after to")
-            << QStringList{"--export-receipts", "a.xls", "--from", "2024-03-06", "--to", "2024-03-05"} << false
-            << "开始日期 2024-03-06 晚于结束日期 2024-03-05";
+            << QStringList{"--export-receipts", "a.xls", "--from", "2024-03-06", "--to", "2024-03-05"}
+            << false << "开始日期 2024-03-06 晚于结束日期 2024-03-05";
     }
     void parsesCommandLine() {
         QFETCH(QStringList, arguments);
@@ -352,8 +352,8 @@ private slots:
         QTest::newRow("unknown option") << base + QStringList{"--bogus"} << true << "" << 2 << "--bogus";
         QTest::newRow("bad date") << base + QStringList{"--to", "2024-13-01"} << true << "" << 2
                                   << "2024-13-01";
-        QTest::newRow("from after to") << base + QStringList{"--to", "2024-03-05", "--from", "2024-03-06"}
-                                       << true << "" << 2 << "晚于";
+        QTest::newRow("from after to")
+            << base + QStringList{"--to", "2024-03-05", "--from", "2024-03-06"} << true << "" << 2 << "晚于";
         QTest::newRow("missing file")
             << QStringList{"--data", "DATA", "--export-receipts"} << true << "" << 2 << "--export-receipts";
         QTest::newRow("missing database") << base << false << "" << 1 << "找不到数据库文件";

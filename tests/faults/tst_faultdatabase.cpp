@@ -481,7 +481,8 @@ private slots:
                     CurrentStudent().StudentName = QStringLiteral("副本%1-%2").arg(c).arg(i);
                     if (AddReceiptMain() == 0) {
                         for (const auto& message : prompt.Messages()) // says why, in the test's output
-                            qWarning("copy %d: %s", c, qUtf8Printable(QString(message.text).replace(u'\n', u' ')));
+                            qWarning("copy %d: %s", c,
+                                     qUtf8Printable(QString(message.text).replace(u'\n', u' ')));
                         return 1;
                     }
                 }
