@@ -130,6 +130,8 @@ private slots:
             << QStringList{"accountant= 张会计 "} << QStringList{};
         QTest::newRow("term with surrounding spaces: matches")
             << QStringList{"term= 2024春 "} << QStringList{"S-1", "S-2", "S-4"};
+        QTest::newRow("term with full-width spaces (a Chinese input method's): matches")
+            << QStringList{"term=\u30002024春\u3000"} << QStringList{"S-1", "S-2", "S-4"};
         QTest::newRow("status with surrounding spaces: matches")
             << QStringList{"status= 作废"} << QStringList{"S-2"};
         QTest::newRow("payee") << QStringList{"payee=周老师"} << QStringList{"S-3"};
