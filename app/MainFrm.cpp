@@ -12,6 +12,7 @@
 #include "receipts/ListFrm.h"
 #include "receipts/ReceiptMain.h"
 #include "receipts/ReceiptNoFrm.h"
+#include "receipts/StatFrm.h"
 #include "widgets/NamedControl.h"
 
 #include <QActionGroup>
@@ -198,6 +199,7 @@ void TfrmMain::ConnectEditor() {
     editor.openUserManager = [this] { MenuItemClick(1); };
     m_edit->SetHooks(editor);
     m_windows.Register(QStringLiteral("TfrmDeleted"), [this] { return new TfrmDeleted(this); });
+    m_windows.Register(QStringLiteral("TfrmStat"), [this] { return new TfrmStat(this); });
     m_windows.Register(QStringLiteral("TfrmReceiptNo"), [this] {
         auto* form = new TfrmReceiptNo(this);
         // New settings give the editor's receipt a new number at once.

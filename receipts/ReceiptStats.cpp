@@ -95,6 +95,16 @@ QString ValueName(const QString& option) {
 QList<GridColumn> ReceiptStats::Columns() {
     QList<GridColumn> columns = ReceiptList::Columns();
     columns.removeIf([](const GridColumn& c) { return c.checkBox; });
+    // Until the user chooses others (and saves the layout), the footer and every group row add up the
+    // amounts of the receipt, and the footer counts the receipts.
+    for (GridColumn& c : columns) {
+        if (c.field == QLatin1String("ReceiptNo"))
+            c.summary = SummaryKind::Count;
+        for (const char* field : kAmountFields) {
+            if (c.field == QLatin1String(field))
+                c.summary = SummaryKind::Sum;
+        }
+    }
     return columns;
 }
 

@@ -44,7 +44,8 @@ struct Query {
     SqlParams params; // the filter values, in the order of their placeholders
 };
 
-// The columns of the statistics grid: the receipt list's, without its tick column.
+// The columns of the statistics grid: the receipt list's, without its tick column. The footer counts the
+// receipts and adds up Total, Discount, Actual, Prepay and Unpay until a saved layout says otherwise.
 QList<GridColumn> Columns();
 // The matching receipts with those columns, in the order the database gives them.
 Query RowsQuery(const Filter& filter);
