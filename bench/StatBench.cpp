@@ -7,7 +7,6 @@
 // the same file, and `receiptdesk --stats --group-by Grade` as a whole program run. It prints figures and
 // asserts nothing.
 
-#include "app/CurrentUser.h"
 #include "bench/BenchSupport.h"
 #include "db/DatabaseSession.h"
 #include "helpers/ADOHelper.h"
@@ -96,18 +95,10 @@ double RunStats(const QString& folder, QString* error) {
 int Run(int argc, char* argv[], const QString& folder, int rows) {
     if (!BuildReceiptDatabaseInChild(argc, argv, folder, rows))
         return 1;
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    UseOffscreenWithoutDisplay();
     QApplication app(argc, argv);
-    AppEnvironment::SetProgramFolder(folder);
-    DatabaseSession::LoadSettings();
-    CurrentUser() =
-        TUser{QStringLiteral("1"), QStringLiteral("超级管理员"), QString(), kRoleSuper, kStatusValid};
-    SqlError error;
-    if (!DatabaseSession::Connection(&error)) {
-        Fail(error.message);
+    if (!OpenProgramFolder(folder))
         return 1;
-    }
     const std::optional<ReceiptStats::Filter> every = EveryFilterOn();
     if (!every) {
         Fail(QStringLiteral("no receipt to take the filter values from"));
@@ -163,7 +154,7 @@ int Run(int argc, char* argv[], const QString& folder, int rows) {
                 Print(QStringLiteral("      ours / shell: best %1x, median %2x (target <= 1.5x)")
                           .arg(Num(ours.best / theirs.best, 2), Num(ours.median / theirs.median, 2)));
             else
-                Print(QStringLiteral("      ours / shell: the shell's time is below its start-up noise; "
+                Print(QStringLiteral("      ours / shell: no ratio, the shell's time is within its start-up noise (under 5 ms)"); "
                                      "both well under 5 ms"));
         }
     }
