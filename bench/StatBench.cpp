@@ -154,8 +154,8 @@ int Run(int argc, char* argv[], const QString& folder, int rows) {
                 Print(QStringLiteral("      ours / shell: best %1x, median %2x (target <= 1.5x)")
                           .arg(Num(ours.best / theirs.best, 2), Num(ours.median / theirs.median, 2)));
             else
-                Print(QStringLiteral("      ours / shell: no ratio, the shell's time is within its start-up noise (under 5 ms)"); "
-                                     "both well under 5 ms"));
+                Print(QStringLiteral("      ours / shell: no ratio, the shell's time is within its start-up "
+                                     "noise (under 5 ms)"));
         }
     }
 
