@@ -39,9 +39,7 @@ int Run(const Mode& mode, const QStringList& arguments) {
     return outcome.exitCode;
 }
 
-QString UnknownOption(const QList<Mode>& modes, const QStringList& arguments) {
-    if (Find(modes, arguments))
-        return QString();
+QString UnknownOption(const QStringList& arguments) {
     for (const QString& argument : arguments) {
         if (argument.startsWith(QLatin1String("--")))
             return argument;

@@ -38,9 +38,9 @@ struct Mode {
 const Mode* Find(const QList<Mode>& modes, const QStringList& arguments);
 // Runs the mode, prints its lines (the usage line after a wrong command line) and answers the exit code.
 int Run(const Mode& mode, const QStringList& arguments);
-// The first argument written as an option ("--…") when no mode's option is among the arguments: the program
+// The first argument written as an option ("--…"), for arguments in which Find found no mode: the program
 // must not open its windows for a mistyped mode. Empty when there is none.
-QString UnknownOption(const QList<Mode>& modes, const QStringList& arguments);
+QString UnknownOption(const QStringList& arguments);
 // Says that option is unknown, prints every mode's usage line and answers WrongCommandLine.
 int RefuseUnknownOption(const QList<Mode>& modes, const QString& option);
 

@@ -159,7 +159,7 @@ int main(int argc, char* argv[]) {
     const QList<CommandLineModes::Mode> modes = Modes();
     if (const CommandLineModes::Mode* mode = CommandLineModes::Find(modes, arguments))
         return RunMode(*mode, argc, argv);
-    const QString unknown = CommandLineModes::UnknownOption(modes, arguments);
+    const QString unknown = CommandLineModes::UnknownOption(arguments);
     if (!unknown.isEmpty())
         return CommandLineModes::RefuseUnknownOption(modes, unknown);
 

@@ -5,14 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/install-deps.sh --tests
-# The real default printer, as scripts/test.sh sets it up (safe to run again).
-if [ "$(id -u)" -eq 0 ]; then
-    printer_setup=$(scripts/setup-test-printer.sh)
-    export "$(printf '%s\n' "$printer_setup" | tail -n 1)"
-else
-    echo "Not root: the print test through CUPS will be skipped." >&2
-fi
+source scripts/test-environment.sh
 
 launcher=()
 if command -v ccache >/dev/null; then

@@ -76,18 +76,6 @@ ProgramRun RunReceiptDesk(const QStringList& arguments) {
     return RunProgram(QStringLiteral(RECEIPTDESK_PATH), arguments, QStringLiteral("no-such-platform"));
 }
 
-// Runs fn in a child process as the unprivileged user "nobody" when the tests run as root, so that file
-// permissions refuse as they do for a clerk; directly otherwise. The child's answer comes back through a
-// pipe; nothing when the child could not run or could not drop its privileges.
-std::optional<QString> RunAsClerk(const std::function<QString()>& fn) {
-    if (geteuid() != 0)
-        return fn();
-    return RunInChild(fn, [] {
-        const uid_t nobody = 65534;
-        return setgroups(0, nullptr) == 0 && setgid(nobody) == 0 && setuid(nobody) == 0 && geteuid() != 0;
-    });
-}
-
 // A child process that waits for a byte on a pipe before it runs, so that several start at once.
 struct Child {
     pid_t pid = -1;

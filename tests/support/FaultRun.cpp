@@ -5,6 +5,7 @@
 
 #include <csignal>
 
+#include <grp.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -69,6 +70,15 @@ std::optional<QString> RunInChild(const std::function<QString()>& fn, const std:
     if (waitpid(pid, &status, 0) != pid || !done || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return std::nullopt;
     return QString::fromUtf8(answer);
+}
+
+std::optional<QString> RunAsClerk(const std::function<QString()>& fn) {
+    if (geteuid() != 0)
+        return fn();
+    return RunInChild(fn, [] {
+        const uid_t nobody = 65534;
+        return setgroups(0, nullptr) == 0 && setgid(nobody) == 0 && setuid(nobody) == 0 && geteuid() != 0;
+    });
 }
 
 std::optional<bool> RunWithFileLimit(qint64 limit, const std::function<bool()>& fn) {

@@ -18,6 +18,11 @@
 std::optional<QString> RunInChild(const std::function<QString()>& fn,
                                   const std::function<bool()>& prepare = {}, int timeoutMs = 120000);
 
+// Runs fn as the unprivileged user "nobody" in a child when the tests run as root (as CI does), so that
+// file permissions refuse as they do for a clerk; directly otherwise. fn's answer, or nothing when the
+// child could not drop its privileges or did not finish.
+std::optional<QString> RunAsClerk(const std::function<QString()>& fn);
+
 // Runs fn in a forked child in which no file may grow beyond limit bytes: a write past it fails (EFBIG), as
 // on a full disk, instead of ending the child. fn's answer, or nothing when the child did not finish.
 std::optional<bool> RunWithFileLimit(qint64 limit, const std::function<bool()>& fn);

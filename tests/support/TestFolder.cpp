@@ -1,12 +1,12 @@
 #include "support/TestFolder.h"
 
+#include "support/FaultRun.h"
+
 #include "helpers/AppEnvironment.h"
 
 #include <QDir>
 #include <QFile>
 
-#include <sys/wait.h>
-#include <unistd.h>
 
 TestFolder::TestFolder() {
     // Readable by others, so that an unprivileged child (RunUnprivileged) can reach it.
@@ -27,19 +27,9 @@ QString TestFolder::Path() const {
 }
 
 std::optional<bool> RunUnprivileged(const std::function<bool()>& fn) {
-    if (geteuid() != 0)
-        return fn();
-    const pid_t pid = fork();
-    if (pid < 0)
+    const std::optional<QString> answer =
+        RunAsClerk([&fn] { return fn() ? QStringLiteral("1") : QStringLiteral("0"); });
+    if (!answer)
         return std::nullopt;
-    if (pid == 0) {
-        const uid_t nobody = 65534;
-        if (setgid(nobody) != 0 || setuid(nobody) != 0 || geteuid() == 0)
-            _exit(3);
-        _exit(fn() ? 0 : 1);
-    }
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) > 1)
-        return std::nullopt;
-    return WEXITSTATUS(status) == 0;
+    return *answer == QStringLiteral("1");
 }
