@@ -54,8 +54,10 @@ protected:
         // right of it (one the text covers is left out: the text already counts the rows).
         const QString groupText = model->GroupText(index);
         const int textLeft = branch.right() + 4;
+        // A little room beyond the measured width: glyphs from a fallback font can measure narrower than
+        // they draw.
         const int textRight =
-            std::min(viewport()->width() - 4, textLeft + metrics.horizontalAdvance(groupText));
+            std::min(viewport()->width() - 4, textLeft + metrics.horizontalAdvance(groupText) + 8);
         const QRect text(textLeft, option.rect.top(), std::max(0, textRight - textLeft),
                          option.rect.height());
         painter->drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
