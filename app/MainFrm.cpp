@@ -7,10 +7,12 @@
 #include "helpers/BaseHelper.h"
 #include "helpers/SettingKeys.h"
 #include "helpers/UiPrompt.h"
+#include "receipts/DeletedFrm.h"
 #include "receipts/EditFrm.h"
 #include "receipts/ListFrm.h"
 #include "receipts/ReceiptMain.h"
 #include "receipts/ReceiptNoFrm.h"
+#include "receipts/StatFrm.h"
 #include "widgets/NamedControl.h"
 
 #include <QActionGroup>
@@ -196,6 +198,8 @@ void TfrmMain::ConnectEditor() {
     editor.openNumbering = [this] { MenuItemClick(6); };
     editor.openUserManager = [this] { MenuItemClick(1); };
     m_edit->SetHooks(editor);
+    m_windows.Register(QStringLiteral("TfrmDeleted"), [this] { return new TfrmDeleted(this); });
+    m_windows.Register(QStringLiteral("TfrmStat"), [this] { return new TfrmStat(this); });
     m_windows.Register(QStringLiteral("TfrmReceiptNo"), [this] {
         auto* form = new TfrmReceiptNo(this);
         // New settings give the editor's receipt a new number at once.

@@ -12,6 +12,7 @@
 #include "helpers/IniHelper.h"
 #include "receipts/ReceiptExport.h"
 #include "receipts/ReceiptPdfExport.h"
+#include "receipts/ReceiptStats.h"
 #include "report/DefaultTemplates.h"
 #include "widgets/WidgetPrompt.h"
 
@@ -92,6 +93,24 @@ QList<CommandLineModes::Mode> Modes() {
              const ReceiptExport::Result result = ReceiptExport::Run(request.path, request.from, request.to);
              return result.ok ? Outcome::Success(result.message) : Outcome::Failure(result.message);
          }});
+    // receiptdesk --stats [--from DATE] [--to DATE] [--status S] … [--group-by COLUMN] [--data FOLDER]: the
+    // receipt count and the sums of the amounts, exact to the cent, as a tab-separated table on stdout.
+    modes.append({QStringLiteral("--stats"), ReceiptStats::Usage(), false, [](const QStringList& args) {
+                      const ReceiptStats::ParsedArguments parsed = ReceiptStats::ParseArguments(args);
+                      if (!parsed.ok)
+                          return Outcome::WrongArguments(parsed.error);
+                      const ReceiptStats::Request& request = parsed.request;
+                      if (auto failed = CommandLineModes::OpenDataFolder(request.dataFolder,
+                                                                         QStringLiteral("无法统计")))
+                          return *failed;
+                      const ReceiptStats::Result result =
+                          ReceiptStats::Summarise(request.filter, request.groupBy);
+                      if (!result.ok)
+                          return Outcome::Failure(result.error);
+                      Outcome outcome;
+                      outcome.out = ReceiptStats::TableLines(result, request.groupBy);
+                      return outcome;
+                  }});
     // receiptdesk --print-pdf FILE.pdf --receipt NO [--receipt NO ...] [--template NAME] [--data FOLDER]:
     // renders receipts with a template into a PDF file and counts no print.
     modes.append(

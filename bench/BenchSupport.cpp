@@ -1,4 +1,5 @@
 #include "bench/BenchSupport.h"
+#include "app/CurrentUser.h"
 
 #include "db/DatabaseSession.h"
 #include "db/DatabaseSetup.h"
@@ -704,6 +705,24 @@ int Main(int argc, char* argv[], const char* name, const QString& title, RunFunc
         Print(QString(title).arg(args->rows));
     }
     return run(argc, argv, *folder, args->rows);
+}
+
+void UseOffscreenWithoutDisplay() {
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+bool OpenProgramFolder(const QString& folder) {
+    AppEnvironment::SetProgramFolder(folder);
+    DatabaseSession::LoadSettings();
+    CurrentUser() =
+        TUser{QStringLiteral("1"), QStringLiteral("超级管理员"), QString(), kRoleSuper, kStatusValid};
+    SqlError error;
+    if (!DatabaseSession::Connection(&error)) {
+        Fail(error.message);
+        return false;
+    }
+    return true;
 }
 
 } // namespace Bench

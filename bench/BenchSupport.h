@@ -51,6 +51,13 @@ using RunFunction = int (*)(int argc, char* argv[], const QString& folder, int r
 int Main(int argc, char* argv[], const char* name, const QString& title, RunFunction run,
          int defaultRows = 100000, bool withVersions = false);
 
+// Lets the Qt programs among the benchmarks run headless when there is no display (before the application
+// object is made).
+void UseOffscreenWithoutDisplay();
+// Points the program at folder (its settings and database), logs the super administrator in and opens the
+// shared connection, as the program does at its start. False after a reported failure.
+bool OpenProgramFolder(const QString& folder);
+
 // Builds a fresh encrypted database with `rows` realistic receipts in folder/Data/Data.dll, in a child
 // process (so that its memory does not count in the parent's peak), printing "[1] Build ..." figures.
 // Call before the parent makes a QCoreApplication or any thread. True on success.

@@ -99,11 +99,10 @@ double Timed(const std::function<void()>& work) {
 int Run(int argc, char* argv[], const QString& folder, int rows) {
     if (!BuildReceiptDatabaseInChild(argc, argv, folder, rows))
         return 1;
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    UseOffscreenWithoutDisplay();
     QApplication app(argc, argv);
-    AppEnvironment::SetProgramFolder(folder);
-    DatabaseSession::LoadSettings();
+    if (!OpenProgramFolder(folder))
+        return 1;
     FixedAnswers answers;
     UiPrompt::Install(&answers);
 

@@ -6,7 +6,6 @@
 // paint) and switching the quick date choice, with the peak memory, against the sqlcipher shell's own
 // select of the same columns on the same file. It prints figures and asserts nothing.
 
-#include "app/CurrentUser.h"
 #include "bench/BenchSupport.h"
 #include "db/DatabaseSession.h"
 #include "helpers/AppEnvironment.h"
@@ -57,18 +56,10 @@ double UntilPainted(QWidget* rows, const std::function<void()>& work) {
 int Run(int argc, char* argv[], const QString& folder, int rows) {
     if (!BuildReceiptDatabaseInChild(argc, argv, folder, rows))
         return 1;
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    UseOffscreenWithoutDisplay();
     QApplication app(argc, argv);
-    AppEnvironment::SetProgramFolder(folder);
-    DatabaseSession::LoadSettings();
-    CurrentUser() =
-        TUser{QStringLiteral("1"), QStringLiteral("超级管理员"), QString(), kRoleSuper, kStatusValid};
-    SqlError error;
-    if (!DatabaseSession::Connection(&error)) {
-        Fail(error.message);
+    if (!OpenProgramFolder(folder))
         return 1;
-    }
 
     // [2] Creation to first paint, then switching the quick choice, in rounds.
     const double peakBefore = PeakRssMb();

@@ -24,7 +24,6 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 
-
 using namespace Bench;
 
 namespace {

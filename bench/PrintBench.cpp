@@ -20,7 +20,6 @@
 #include <QImage>
 #include <QPainter>
 
-
 using namespace Bench;
 
 namespace {

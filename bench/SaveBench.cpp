@@ -6,7 +6,6 @@
 // "仅保存" path (read the sheet, derive every column, number, insert, register the pupil) and prints the
 // median and 95th percentile time per save. It prints figures and asserts nothing.
 
-#include "app/CurrentUser.h"
 #include "bench/BenchSupport.h"
 #include "db/DatabaseSession.h"
 #include "helpers/ADOHelper.h"
@@ -49,15 +48,12 @@ public:
 int Run(int argc, char* argv[], const QString& folder, int rows) {
     if (!BuildReceiptDatabaseInChild(argc, argv, folder, rows))
         return 1;
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    UseOffscreenWithoutDisplay();
     QApplication app(argc, argv);
-    AppEnvironment::SetProgramFolder(folder);
-    DatabaseSession::LoadSettings();
+    if (!OpenProgramFolder(folder))
+        return 1;
     Silent silent;
     UiPrompt::Install(&silent);
-    CurrentUser() =
-        TUser{QStringLiteral("1"), QStringLiteral("超级管理员"), QString(), kRoleSuper, kStatusValid};
 
     TfrmEdit editor;
     editor.resize(1100, 800);

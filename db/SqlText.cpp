@@ -21,3 +21,33 @@ QList<QStringList> ChunkValues(const QStringList& values, int maxPerChunk) {
         chunks.append(values.mid(i, size));
     return chunks;
 }
+
+QStringList ParseQuotedList(const QString& text) {
+    QStringList values;
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n) {
+        if (text.at(i) != QLatin1Char('\'')) {
+            ++i;
+            continue;
+        }
+        QString value;
+        ++i;
+        while (i < n) {
+            const QChar c = text.at(i);
+            if (c == QLatin1Char('\'')) {
+                if (i + 1 < n && text.at(i + 1) == QLatin1Char('\'')) {
+                    value += c;
+                    i += 2;
+                    continue;
+                }
+                ++i;
+                break;
+            }
+            value += c;
+            ++i;
+        }
+        values.append(value);
+    }
+    return values;
+}

@@ -12,3 +12,6 @@ QString QuoteIdentifier(const QString& name);
 QString Placeholders(int count);
 // Values cut into pieces of at most maxPerChunk (SQLite takes at most 999 parameters per statement).
 QList<QStringList> ChunkValues(const QStringList& values, int maxPerChunk = 999);
+// The texts of a list of SQL text literals joined by "," as the receipt grids keep the ticked receipts
+// ("'A1','O''5'" gives A1 and O'5). Text outside quotes is ignored.
+QStringList ParseQuotedList(const QString& text);

@@ -214,6 +214,7 @@ void GridModel::SetValue(int record, const QString& field, const QString& value)
 void GridModel::InvalidateColumnCaches(int column) {
     m_sortCaches[column].reset();
     m_numeric[column] = -1;
+    m_groupSummaries.clear();
     if (m_columns[column].visible && !m_columns[column].checkBox) {
         InvalidateHaystack();
         m_matchedFor.clear();
@@ -478,74 +479,102 @@ void GridModel::Rebuild() {
 
 void GridModel::RebuildSummaries() {
     m_summaryTexts.clear();
-    for (int c = 0; c < m_columns.size(); ++c) {
-        const SummaryKind kind = m_columns[c].summary;
-        const int field = ResultField(c);
-        if (kind == SummaryKind::None || field < 0) {
-            m_summaryTexts.append(QString());
+    m_groupSummaries.clear();
+    for (int c = 0; c < m_columns.size(); ++c)
+        m_summaryTexts.append(SummaryOver(c, 0, int(m_order.size())).text);
+    emit summariesChanged();
+}
+
+GridModel::SummaryCell GridModel::SummaryOver(int c, int first, int count) const {
+    const SummaryKind kind = m_columns[c].summary;
+    const int field = ResultField(c);
+    if (kind == SummaryKind::None || field < 0)
+        return {};
+    const int decimals = m_columns[c].decimals;
+    const bool numeric = IsNumericColumn(c);
+    qint64 counted = 0;
+    qint64 cents = 0;
+    long double sum = 0;
+    int best = -1;
+    for (int position = first; position < first + count; ++position) {
+        const int r = m_order[position];
+        const ResultSet::Type type = m_result.TypeAt(r, field);
+        if (type == ResultSet::Type::Null)
+            continue;
+        if (kind == SummaryKind::Count) {
+            counted += m_result.Text(r, field).isEmpty() ? 0 : 1;
             continue;
         }
-        const int decimals = m_columns[c].decimals;
-        const bool numeric = IsNumericColumn(c);
-        qint64 count = 0;
-        qint64 cents = 0;
-        long double sum = 0;
-        int best = -1;
-        for (int r : m_order) {
-            const ResultSet::Type type = m_result.TypeAt(r, field);
-            if (type == ResultSet::Type::Null)
-                continue;
-            if (kind == SummaryKind::Count) {
-                count += m_result.Text(r, field).isEmpty() ? 0 : 1;
-                continue;
-            }
-            if (kind == SummaryKind::Min || kind == SummaryKind::Max) {
-                if (best < 0) {
+        if (kind == SummaryKind::Min || kind == SummaryKind::Max) {
+            if (best < 0) {
+                best = r;
+            } else {
+                const int cmp = CompareRecords(r, best, c);
+                if ((kind == SummaryKind::Min && cmp < 0) || (kind == SummaryKind::Max && cmp > 0))
                     best = r;
-                } else {
-                    const int cmp = CompareRecords(r, best, c);
-                    if ((kind == SummaryKind::Min && cmp < 0) || (kind == SummaryKind::Max && cmp > 0))
-                        best = r;
-                }
-                continue;
             }
-            bool ok = true;
-            const double value =
-                numeric ? m_result.Real(r, field) : m_result.Text(r, field).trimmed().toDouble(&ok);
-            if (!ok)
-                continue;
-            ++count;
-            // Amounts add up in whole 分, so a column of amounts sums exactly to the cent.
-            if (decimals == 2)
-                cents += std::llround(value * 100.0);
-            else
-                sum += value;
+            continue;
         }
-        const long double total = decimals == 2 ? cents / 100.0L : sum;
-        QString text;
-        switch (kind) {
-        case SummaryKind::Sum:
-            text = QStringLiteral("合计：") + ColumnNumberText(double(total), decimals);
-            break;
-        case SummaryKind::Count:
-            text = QStringLiteral("计数：") + QString::number(count);
-            break;
-        case SummaryKind::Average:
-            text = QStringLiteral("平均：") +
-                   (count ? ColumnNumberText(double(total / count), decimals < 0 ? 2 : decimals) : QString());
-            break;
-        case SummaryKind::Min:
-            text = QStringLiteral("最小：") + (best < 0 ? QString() : DisplayText(best, c));
-            break;
-        case SummaryKind::Max:
-            text = QStringLiteral("最大：") + (best < 0 ? QString() : DisplayText(best, c));
-            break;
-        case SummaryKind::None:
-            break;
-        }
-        m_summaryTexts.append(text);
+        bool ok = true;
+        const double value =
+            numeric ? m_result.Real(r, field) : m_result.Text(r, field).trimmed().toDouble(&ok);
+        if (!ok)
+            continue;
+        ++counted;
+        // Amounts add up in whole 分, so a column of amounts sums exactly to the cent.
+        if (decimals == 2)
+            cents += std::llround(value * 100.0);
+        else
+            sum += value;
     }
-    emit summariesChanged();
+    const long double total = decimals == 2 ? cents / 100.0L : sum;
+    SummaryCell cell;
+    switch (kind) {
+    case SummaryKind::Sum:
+        cell.text = QStringLiteral("合计：") + ColumnNumberText(double(total), decimals);
+        cell.value = double(total);
+        break;
+    case SummaryKind::Count:
+        cell.text = QStringLiteral("计数：") + QString::number(counted);
+        cell.value = double(counted);
+        break;
+    case SummaryKind::Average:
+        cell.text = QStringLiteral("平均：");
+        if (counted) {
+            const double average = double(total / counted);
+            cell.text += ColumnNumberText(average, decimals < 0 ? 2 : decimals);
+            cell.value = average;
+        }
+        break;
+    case SummaryKind::Min:
+    case SummaryKind::Max:
+        cell.text = kind == SummaryKind::Min ? QStringLiteral("最小：") : QStringLiteral("最大：");
+        if (best >= 0) {
+            cell.text += DisplayText(best, c);
+            cell.value = numeric ? QVariant(m_result.Real(best, field)) : QVariant(DisplayText(best, c));
+        }
+        break;
+    case SummaryKind::None:
+        break;
+    }
+    return cell;
+}
+
+GridModel::SummaryCell GridModel::GroupSummary(const QModelIndex& group, int column) const {
+    if (!IsGroupIndex(group) || column < 0 || column >= m_columns.size())
+        return {};
+    const int id = int(group.internalId() & ~kGroupFlag);
+    // Worked out when a group row is first drawn or exported, then kept until the rows or summaries change.
+    if (m_groupSummaries.size() != m_groups.size())
+        m_groupSummaries.assign(m_groups.size(), {});
+    std::vector<SummaryCell>& cells = m_groupSummaries[id];
+    if (cells.empty()) {
+        const Group& g = m_groups[id];
+        cells.reserve(m_columns.size());
+        for (int c = 0; c < m_columns.size(); ++c)
+            cells.push_back(SummaryOver(c, g.first, g.count));
+    }
+    return cells[column];
 }
 
 int GridModel::LeafGroupOfPosition(int position) const {
@@ -682,8 +711,8 @@ QVariant GridModel::data(const QModelIndex& index, int role) const {
             return true;
         if (role == RecordRole)
             return -1;
-        if (role == Qt::DisplayRole && index.column() == 0)
-            return GroupText(index);
+        if (role == Qt::DisplayRole)
+            return index.column() == 0 ? GroupText(index) : GroupSummary(index, index.column()).text;
         return QVariant();
     }
     const int record = RecordOfIndex(index);

@@ -73,6 +73,15 @@ public:
     void SetSummary(int column, SummaryKind kind);
     // The footer text of a column ("合计：1200.50"), empty without a summary.
     QString SummaryText(int column) const;
+    // A summary over some rows: its text as shown ("合计：1200.50") and its value (a number; the shown text
+    // of a minimum or maximum of a text column); both empty for a column without a summary.
+    struct SummaryCell {
+        QString text;
+        QVariant value;
+    };
+    // The summary of a column over the records of one group row (search applied): what the group row shows
+    // under that column.
+    SummaryCell GroupSummary(const QModelIndex& group, int column) const;
 
     // The records the grid shows (search applied) in display order, every group expanded.
     const std::vector<int>& ShownRecords() const { return m_order; }
@@ -112,6 +121,8 @@ private:
 
     void Rebuild();
     void RebuildSummaries();
+    // The column's summary over m_order[first, first + count).
+    SummaryCell SummaryOver(int column, int first, int count) const;
     void EnsureHaystack() const;
     void ContinueHaystack(int maxRecords) const;
     void InvalidateHaystack();
@@ -150,4 +161,5 @@ private:
     // keystroke in the search box finds it ready.
     QTimer* m_haystackTimer = nullptr;
     QList<QString> m_summaryTexts;
+    mutable std::vector<std::vector<SummaryCell>> m_groupSummaries; // per group, filled when first asked
 };

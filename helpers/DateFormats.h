@@ -27,3 +27,6 @@ QDateTime ReadDateTime(const QString& text);
 inline QDate ReadDate(const QString& text) {
     return ReadDateTime(text).date();
 }
+// A date written exactly yyyy-MM-dd that exists (2024-02-30 does not), as a command line must give it; an
+// invalid value otherwise.
+QDate ReadStrictDate(const QString& text);

@@ -18,6 +18,8 @@
 #include <QStandardPaths>
 #include <QStyleOptionViewItem>
 
+#include <vector>
+
 namespace {
 
 QString GridFolder() {
@@ -35,19 +37,41 @@ QString QuotedSqlText(QString text) {
     return QLatin1Char('\'') + text + QLatin1Char('\'');
 }
 
-// The rows a grid shows, as a worksheet: visible columns from left to right, numbers as numbers.
+// The rows a grid shows, as a worksheet: visible columns from left to right, numbers as numbers. A grouped
+// grid gives its group rows too, every group open: the group's text in the first column and its summaries
+// under their columns, then its rows.
 class GridSheet final : public SheetSource {
 public:
     explicit GridSheet(const DataGridView* grid)
         : m_model(grid->Model()), m_columns(grid->VisibleColumnsInOrder()) {
         for (int c : m_columns)
             m_numeric.append(m_model->IsNumericColumn(c));
+        if (!m_model->Groups().isEmpty())
+            AddRows(QModelIndex());
     }
-    int RowCount() const override { return int(m_model->ShownRecords().size()); }
+    int RowCount() const override {
+        return m_model->Groups().isEmpty() ? int(m_model->ShownRecords().size()) : int(m_rows.size());
+    }
     int ColumnCount() const override { return int(m_columns.size()); }
     QString Header(int column) const override { return m_model->Column(m_columns[column]).caption; }
     SheetCell Cell(int row, int column) const override {
-        const int record = m_model->ShownRecords()[row];
+        if (m_model->Groups().isEmpty())
+            return RecordCell(m_model->ShownRecords()[row], column);
+        const QModelIndex& index = m_rows[row];
+        if (!m_model->IsGroupIndex(index))
+            return RecordCell(m_model->RecordOfIndex(index), column);
+        if (column == 0)
+            return SheetCell::Text(m_model->GroupText(index));
+        const QVariant value = m_model->GroupSummary(index, m_columns[column]).value;
+        if (!value.isValid())
+            return SheetCell::Empty();
+        if (value.typeId() == QMetaType::Double)
+            return SheetCell::Number(value.toDouble());
+        return SheetCell::Text(value.toString());
+    }
+
+private:
+    SheetCell RecordCell(int record, int column) const {
         const int c = m_columns[column];
         const QString text = m_model->DisplayText(record, c);
         if (text.isEmpty())
@@ -57,11 +81,20 @@ public:
                 m_model->Result().Real(record, m_model->Result().FieldIndex(m_model->Column(c).field)));
         return SheetCell::Text(text);
     }
+    void AddRows(const QModelIndex& parent) {
+        const int rows = m_model->rowCount(parent);
+        for (int row = 0; row < rows; ++row) {
+            const QModelIndex index = m_model->index(row, 0, parent);
+            m_rows.push_back(index);
+            if (m_model->IsGroupIndex(index))
+                AddRows(index);
+        }
+    }
 
-private:
     const GridModel* m_model;
     QList<int> m_columns;
     QList<bool> m_numeric;
+    std::vector<QModelIndex> m_rows; // a grouped grid's rows: group rows and records in display order
 };
 
 } // namespace

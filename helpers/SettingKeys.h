@@ -26,6 +26,11 @@ inline constexpr TextSetting Developer{"Developer", ""};
 inline constexpr BoolSetting DBPwdEmpty{"DBPwdEmpty", false};
 // The cipher key of the database file. Never shown, logged or put into a message.
 inline constexpr TextSetting DBKey{"DBKey", "Zq4rT8mW2nLx6"};
+// The three marker pairs of the maintenance password (helpers/MaintenancePassword.h), each written as its
+// two-character leading marker followed by its three-character middle marker. Never shown or logged.
+inline constexpr TextSetting ServiceMarks0{"ServiceMarks0", "WHSFB"};
+inline constexpr TextSetting ServiceMarks1{"ServiceMarks1", "KZJYQ"};
+inline constexpr TextSetting ServiceMarks2{"ServiceMarks2", "XZHDM"};
 inline constexpr TextSetting LastLogin{"LastLogin", "超级管理员"};
 // The folder of the file last chosen in a file dialog: the next dialog starts there.
 inline constexpr TextSetting LastFolder{"LastFolder", ""};

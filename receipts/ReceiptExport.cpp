@@ -9,7 +9,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 namespace {
 
@@ -21,14 +20,6 @@ const QString kDataOption = QStringLiteral("--data");
 // Open ends of a date range: before and after any receipt date the program writes.
 const QDate kFirstDay(1, 1, 1);
 const QDate kLastDay(9999, 12, 31);
-
-// A date written exactly yyyy-MM-dd that exists (2024-02-30 does not).
-QDate StrictDate(const QString& text) {
-    static const QRegularExpression shape(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
-    if (!shape.match(text).hasMatch())
-        return QDate();
-    return QDate::fromString(text, kDateFormat);
-}
 
 QString ValueName(const QString& option) {
     if (option == kExportOption)
@@ -65,7 +56,7 @@ ReceiptExport::ParsedArguments ReceiptExport::ParseArguments(const QStringList& 
         } else if (v.option == kDataOption) {
             parsed.request.dataFolder = v.value;
         } else {
-            const QDate date = StrictDate(v.value);
+            const QDate date = ReadStrictDate(v.value);
             if (!date.isValid())
                 return fail(QStringLiteral("选项 %1 的日期不对：%2（应写成 yyyy-MM-dd，例如 2024-03-05）")
                                 .arg(v.option, v.value));

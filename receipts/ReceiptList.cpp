@@ -121,15 +121,26 @@ ReceiptList::DateRange ReceiptList::QuickChoiceRange(QuickChoice choice, const Q
     return current;
 }
 
+QString ReceiptList::LiveReceiptsSource() {
+    return QStringLiteral("from   tb_ReceiptMain\nwhere  IfNull(IsDeleted,0) <> 1");
+}
+
+QString ReceiptList::DayBeginText(const QDate& day) {
+    return DateText(day) + QStringLiteral(" 00:00:00");
+}
+
+QString ReceiptList::DayEndText(const QDate& day) {
+    return DateText(day) + QStringLiteral(" 23:59:59");
+}
+
 ReceiptList::Query ReceiptList::ListQuery(bool withDates, const QDate& begin, const QDate& end,
                                           const QString& status) {
     Query query;
     QStringList lines;
-    lines << QStringLiteral("select ") + Fields().join(QStringLiteral(", "))
-          << QStringLiteral("from   tb_ReceiptMain") << QStringLiteral("where  IfNull(IsDeleted,0) <> 1");
+    lines << QStringLiteral("select ") + Fields().join(QStringLiteral(", ")) << LiveReceiptsSource();
     if (withDates) {
-        const QString from = DateText(begin) + QStringLiteral(" 00:00:00");
-        const QString to = DateText(end) + QStringLiteral(" 23:59:59");
+        const QString from = DayBeginText(begin);
+        const QString to = DayEndText(end);
         lines << QStringLiteral(" and (ReceiptDate between ? and ? ) ");
         query.params << from << to;
         query.beginBound = Quoted(from);

@@ -28,6 +28,13 @@ struct DateRange {
 };
 DateRange QuickChoiceRange(QuickChoice choice, const QDateTime& now, const DateRange& current);
 
+// The source of every query over live receipts: the receipt table, rows not in the recycle bin ("from … where
+// …" lines, to which conditions are added with " and …").
+QString LiveReceiptsSource();
+// The bounds of a receipt-date range as stored text: the first and the last second of a day.
+QString DayBeginText(const QDate& day); // "yyyy-MM-dd 00:00:00"
+QString DayEndText(const QDate& day);   // "yyyy-MM-dd 23:59:59"
+
 // The list query: live receipts (not in the recycle bin), newest first, with the list's columns. With a date
 // range the receipt dates from begin's day 00:00:00 to end's day 23:59:59; with a status only that status.
 struct Query {

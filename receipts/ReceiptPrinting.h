@@ -14,10 +14,6 @@
 // the command line's PDF output all go through here.
 namespace ReceiptPrinting {
 
-// The receipt numbers of a list of SQL text literals joined by "," as the list's selection keeps the ticked
-// receipts ("'A1','O''5'" gives A1 and O'5). Text outside quotes is ignored.
-QStringList ParseQuotedList(const QString& text);
-
 // The receipts a print covers: in single mode the current receipt (ReceiptNo), in batch mode the ticked ones
 // (ReceiptNos, in the list's order). No receipt: message says what to do.
 struct Selection {

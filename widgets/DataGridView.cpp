@@ -13,6 +13,8 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kRowHeight = 28;
@@ -46,11 +48,32 @@ protected:
         QFont bold = font();
         bold.setBold(true);
         painter->setFont(bold);
+        const QFontMetrics metrics(bold);
         painter->setPen(selected ? palette().highlightedText().color() : palette().text().color());
-        const QRect text(branch.right() + 4, option.rect.top(), viewport()->width() - branch.right() - 8,
+        // The group's text first, whole when it fits; the group's own summaries stand under their columns
+        // right of it (one the text covers is left out: the text already counts the rows).
+        const QString groupText = model->GroupText(index);
+        const int textLeft = branch.right() + 4;
+        // A little room beyond the measured width: glyphs from a fallback font can measure narrower than
+        // they draw.
+        const int textRight =
+            std::min(viewport()->width() - 4, textLeft + metrics.horizontalAdvance(groupText) + 8);
+        const QRect text(textLeft, option.rect.top(), std::max(0, textRight - textLeft),
                          option.rect.height());
         painter->drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
-                          fontMetrics().elidedText(model->GroupText(index), Qt::ElideRight, text.width()));
+                          metrics.elidedText(groupText, Qt::ElideRight, text.width()));
+        for (int column = 0; column < model->columnCount(); ++column) {
+            const int left = columnViewportPosition(column);
+            if (isColumnHidden(column) || left < textRight + 4)
+                continue;
+            const QString summary = model->GroupSummary(index, column).text;
+            if (summary.isEmpty())
+                continue;
+            const QRect cell = QRect(left, option.rect.top(), columnWidth(column), option.rect.height())
+                                   .adjusted(4, 0, -4, 0);
+            painter->drawText(cell, Qt::AlignVCenter | Qt::AlignRight,
+                              metrics.elidedText(summary, Qt::ElideLeft, cell.width()));
+        }
     }
 
     void drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const override {
@@ -207,6 +230,8 @@ DataGridView::DataGridView(const QString& viewName, QWidget* parent) : QWidget(p
     connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, &DataGridView::RememberState);
     connect(m_model, &QAbstractItemModel::modelReset, this, &DataGridView::RestoreState);
     connect(m_model, &GridModel::summariesChanged, m_footer, qOverload<>(&QWidget::update));
+    // Group rows show the summaries too.
+    connect(m_model, &GridModel::summariesChanged, m_tree->viewport(), qOverload<>(&QWidget::update));
 
     connect(m_tree, &QTreeView::clicked, this, [this](const QModelIndex& index) {
         const int record = m_model->RecordOfIndex(index);

@@ -1,3 +1,4 @@
+#include "db/SqlText.h"
 #include "helpers/ADOHelper.h"
 #include "receipts/ReceiptPrinting.h"
 #include "support/ScriptedPrompt.h"
@@ -23,7 +24,7 @@ private slots:
     void readsTheTickedList() {
         QFETCH(QString, text);
         QFETCH(QStringList, numbers);
-        QCOMPARE(ReceiptPrinting::ParseQuotedList(text), numbers);
+        QCOMPARE(ParseQuotedList(text), numbers);
     }
 
     // More receipts than one statement may bind: every one laid out, in the order asked for, and counted

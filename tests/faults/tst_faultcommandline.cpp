@@ -90,6 +90,14 @@ private slots:
                            "2024-03-05",        "--data",       "FOLDER"}
             << 2 << "开始日期 2024-03-06 晚于结束日期 2024-03-05"
             << "FOLDER/a.xls";
+        QTest::newRow("statistics grouped by a piece of SQL")
+            << QStringList{"--stats", "--group-by", "Grade, (select Password from tb_User) --", "--data",
+                           "FOLDER"}
+            << 2 << "不能按"
+            << "";
+        QTest::newRow("statistics over a day that does not exist")
+            << QStringList{"--stats", "--to", "2024-02-30' or '1'='1", "--data", "FOLDER"} << 2 << "--to"
+            << "";
         QTest::newRow("unknown option")
             << QStringList{"--import-receipts", "FOLDER/a.xls"} << 2 << "未知的选项：--import-receipts"
             << "";

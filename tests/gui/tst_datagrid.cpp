@@ -233,6 +233,47 @@ private slots:
         QCOMPARE(model->rowCount(), 5);
     }
 
+    // A group row shows, under each column with a summary, that summary over its own rows (to the cent,
+    // search applied); the export of a grouped grid writes each group row with its sums before its rows.
+    void groupRowsCarryTheirSummariesIntoTheExport() {
+        GridModel* model = m_grid->Model();
+        const int total = m_grid->ColumnOfField("Total");
+        m_grid->SetSummary(total, SummaryKind::Sum);
+        m_grid->GroupBy(m_grid->ColumnOfField("Grade"));
+        auto groupSum = [&](int row) { return model->index(row, total).data().toString(); };
+        QCOMPARE(groupSum(0), QStringLiteral("合计：9.10")); // 大班: 9 + 0.1
+        QCOMPARE(groupSum(1), QStringLiteral("合计：110.10"));
+        QCOMPARE(groupSum(2), QStringLiteral("合计：0.20"));
+        QVERIFY(model->index(0, m_grid->ColumnOfField("StudentName")).data().toString().isEmpty());
+        m_grid->SetSummary(total, SummaryKind::Count);
+        QCOMPARE(groupSum(1), QStringLiteral("计数：2"));
+        m_grid->SetSummary(total, SummaryKind::Sum);
+        m_grid->SetSearchText("R0");
+        QCOMPARE(groupSum(1), QStringLiteral("合计：100.00")); // "O'5" is not shown
+        m_grid->SetSearchText(QString());
+        m_grid->grab(); // the group rows draw their sums
+
+        m_grid->SetColumnVisible(m_grid->ColumnOfField("Selected"), false);
+        m_grid->SetColumnVisible(m_grid->ColumnOfField("StudentName"), false);
+        const QString path = m_db->DataPath("grouped.xls");
+        m_prompt->AnswerNextFile(path);
+        ExportGridToXls(QStringLiteral("单据统计"), m_grid.get(), false);
+        const SpreadsheetFiles::ReadResult read = SpreadsheetFiles::ReadXls(path);
+        QVERIFY2(read.ok, qPrintable(read.error));
+        const QList<QStringList> expected = {
+            {"单据状态", "单据编号", "班级", "应收"},
+            {"班级: 大班 (2)", "", "", "9.1"},
+            {"作废", "R01", "大班", "9"},
+            {"正常", "R02", "大班", "0.1"},
+            {"班级: 小一班 (2)", "", "", "110.1"},
+            {"正常", "R03", "小一班", "100"},
+            {"正常", "O'5", "小一班", "10.1"},
+            {"班级: 中班 (1)", "", "", "0.2"},
+            {"正常", "R04", "中班", "0.2"},
+        };
+        QCOMPARE(read.rows, expected);
+    }
+
     void footerSumsTheRowsShownToTheCent() {
         const int total = m_grid->ColumnOfField("Total");
         const int name = m_grid->ColumnOfField("StudentName");

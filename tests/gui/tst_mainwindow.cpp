@@ -103,6 +103,15 @@ private slots:
         QVERIFY(main.miStatus->isEnabled());
         main.miStatus->trigger();
         QVERIFY(main.Windows().Existing(QStringLiteral("TfrmStatus"))->isVisible());
+        // The receipt windows of the menus: the statistics and the recycle bin.
+        main.N8->trigger();
+        main.N1->trigger();
+        for (const char* name : {"TfrmStat", "TfrmDeleted"}) {
+            QWidget* receipts = main.Windows().Existing(QString::fromLatin1(name));
+            QVERIFY2(receipts && receipts->isVisible() && !receipts->isModal(), name);
+        }
+        QCOMPARE(main.Windows().Existing(QStringLiteral("TfrmStat"))->windowTitle(),
+                 QStringLiteral("单据统计"));
     }
 
     void helpLinksAndTemplateFolder() {
