@@ -13,6 +13,12 @@
 #include "receipts/ReceiptMain.h"
 #include "receipts/ReceiptNoFrm.h"
 #include "receipts/StatFrm.h"
+#include "reference/AccountantFrm.h"
+#include "reference/NamePickers.h"
+#include "reference/PayeeFrm.h"
+#include "reference/PaytypeFrm.h"
+#include "reference/StatusFrm.h"
+#include "reference/TermFrm.h"
 #include "widgets/NamedControl.h"
 
 #include <QActionGroup>
@@ -160,6 +166,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
     m_list = new TfrmList;
     SetTabPage(TabSheetList, m_list);
     ConnectEditor();
+    RegisterNameLists();
     LoadTemplateList();
     // "修改当前模板": the designer edits the file in place; a template saved under a new name joins the
     // catalogue at once.
@@ -206,6 +213,32 @@ void TfrmMain::ConnectEditor() {
         connect(form, &TfrmReceiptNo::saved, m_edit, &TfrmEdit::ShowNextReceiptNo);
         return form;
     });
+}
+
+void TfrmMain::RegisterNameLists() {
+    const auto announced = [this](TfrmBaseData* form) {
+        connect(form, &TfrmBaseData::listChanged, this, &TfrmMain::RefillNamePickers);
+        return form;
+    };
+    m_windows.Register(QStringLiteral("TfrmAccountant"),
+                       [=, this] { return announced(new TfrmAccountant(this)); });
+    m_windows.Register(QStringLiteral("TfrmPayee"), [=, this] { return announced(new TfrmPayee(this)); });
+    m_windows.Register(QStringLiteral("TfrmPaytype"), [=, this] { return announced(new TfrmPaytype(this)); });
+    m_windows.Register(QStringLiteral("TfrmTerm"), [=, this] { return announced(new TfrmTerm(this)); });
+    m_windows.Register(QStringLiteral("TfrmStatus"), [=, this] {
+        auto* form = new TfrmStatus(this);
+        // The list's menu "修改单据状态为" follows the status list after every button, whatever came of it.
+        connect(form, &TfrmStatus::buttonDone, m_list, &TfrmList::InitPopupStatus);
+        return announced(form);
+    });
+}
+
+void TfrmMain::RefillNamePickers(const QString& table) {
+    // The editor keeps what is chosen where the list still holds it.
+    NamePickers::RefillPicker(NamePickers::FindPicker(m_edit, table), table);
+    // The list's picker is its status filter: it starts again from "全部状态" and the list is loaded again.
+    if (NamePickers::FindPicker(m_list, table) == m_list->cbbStatus)
+        m_list->RefreshStatusFilter();
 }
 
 QAction* TfrmMain::AddWindowItem(QMenuBar* bar, const QString& objectName, const QString& caption, int tag) {

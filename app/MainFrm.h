@@ -104,6 +104,10 @@ private:
     void StartCalculator();
 
     void ConnectEditor();
+    // The five name-list windows; after a change of a list its pickers on the editor and the list are
+    // filled again.
+    void RegisterNameLists();
+    void RefillNamePickers(const QString& table);
 
     WindowRegistry m_windows;
     TfrmEdit* m_edit = nullptr;

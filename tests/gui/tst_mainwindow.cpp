@@ -81,7 +81,9 @@ private slots:
     void windowsAreMadeOnceAndShownAgain() {
         TfrmMain main;
         QVERIFY(!main.N26->isEnabled());
-        QVERIFY(!main.miStatus->isEnabled());
+        // The five name lists are there from the start.
+        for (QAction* item : {main.N19, main.N3, main.N2, main.N28, main.miStatus})
+            QVERIFY2(item->isEnabled(), qPrintable(item->text()));
         QVERIFY(main.N21->isEnabled() && main.N23->isEnabled()); // the designer and the refresh
         int made = 0;
         main.Windows().Register(QStringLiteral("TfrmGrade"), [&] {
@@ -99,8 +101,6 @@ private slots:
         main.MenuItemClick(15);
         QCOMPARE(made, 1);
         QVERIFY(window->isVisible());
-        main.Windows().Register(QStringLiteral("TfrmStatus"), [&] { return new QWidget(&main); });
-        QVERIFY(main.miStatus->isEnabled());
         main.miStatus->trigger();
         QVERIFY(main.Windows().Existing(QStringLiteral("TfrmStatus"))->isVisible());
         // The receipt windows of the menus: the statistics and the recycle bin.
