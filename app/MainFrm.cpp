@@ -13,6 +13,7 @@
 #include "receipts/ReceiptMain.h"
 #include "receipts/ReceiptNoFrm.h"
 #include "receipts/StatFrm.h"
+#include "reference/GradeFrm.h"
 #include "widgets/NamedControl.h"
 
 #include <QActionGroup>
@@ -204,6 +205,12 @@ void TfrmMain::ConnectEditor() {
         auto* form = new TfrmReceiptNo(this);
         // New settings give the editor's receipt a new number at once.
         connect(form, &TfrmReceiptNo::saved, m_edit, &TfrmEdit::ShowNextReceiptNo);
+        return form;
+    });
+    m_windows.Register(QStringLiteral("TfrmGrade"), [this] {
+        auto* form = new TfrmGrade(this);
+        // The editor's class picker offers the classes as they are now.
+        connect(form, &TfrmGrade::gradesChanged, m_edit, &TfrmEdit::BindGradeList);
         return form;
     });
 }

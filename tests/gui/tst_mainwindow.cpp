@@ -80,23 +80,23 @@ private slots:
     // A window plugs in with one line; until then its item is disabled. It is made once and kept.
     void windowsAreMadeOnceAndShownAgain() {
         TfrmMain main;
-        QVERIFY(!main.N26->isEnabled());
+        QVERIFY(!main.N4->isEnabled());
         QVERIFY(!main.miStatus->isEnabled());
         QVERIFY(main.N21->isEnabled() && main.N23->isEnabled()); // the designer and the refresh
         int made = 0;
-        main.Windows().Register(QStringLiteral("TfrmGrade"), [&] {
+        main.Windows().Register(QStringLiteral("TfrmStudent"), [&] {
             ++made;
             auto* window = new QWidget(&main);
-            window->setWindowTitle(QStringLiteral("班级"));
+            window->setWindowTitle(QStringLiteral("学生信息"));
             return window;
         });
-        QVERIFY(main.N26->isEnabled());
-        main.N26->trigger();
-        QWidget* window = main.Windows().Existing(QStringLiteral("TfrmGrade"));
+        QVERIFY(main.N4->isEnabled());
+        main.N4->trigger();
+        QWidget* window = main.Windows().Existing(QStringLiteral("TfrmStudent"));
         QVERIFY(window && window->isVisible() && window->isWindow());
         QVERIFY(!window->isModal());
         window->close();
-        main.MenuItemClick(15);
+        main.MenuItemClick(16);
         QCOMPARE(made, 1);
         QVERIFY(window->isVisible());
         main.Windows().Register(QStringLiteral("TfrmStatus"), [&] { return new QWidget(&main); });
