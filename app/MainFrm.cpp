@@ -14,6 +14,7 @@
 #include "receipts/ReceiptNoFrm.h"
 #include "receipts/StatFrm.h"
 #include "reference/AccountantFrm.h"
+#include "reference/GradeFrm.h"
 #include "reference/NamePickers.h"
 #include "reference/PayeeFrm.h"
 #include "reference/PaytypeFrm.h"
@@ -211,6 +212,12 @@ void TfrmMain::ConnectEditor() {
         auto* form = new TfrmReceiptNo(this);
         // New settings give the editor's receipt a new number at once.
         connect(form, &TfrmReceiptNo::saved, m_edit, &TfrmEdit::ShowNextReceiptNo);
+        return form;
+    });
+    m_windows.Register(QStringLiteral("TfrmGrade"), [this] {
+        auto* form = new TfrmGrade(this);
+        // The editor's class picker offers the classes as they are now.
+        connect(form, &TfrmGrade::gradesChanged, m_edit, &TfrmEdit::BindGradeList);
         return form;
     });
 }
