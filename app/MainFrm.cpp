@@ -162,8 +162,8 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
     pnlPassword->setCursor(Qt::PointingHandCursor);
     pnlPassword->setToolTip(
         IsSuperAdministrator()
-            ? QStringLiteral("任何人都能不输密码以超级管理员登录。点击这里设置密码。")
-            : QStringLiteral("任何人都能不输密码以超级管理员登录。请超级管理员登录后设置密码。"));
+            ? QStringLiteral("任何人都能不输密码以超级管理员的身份登录。点击这里设置密码。")
+            : QStringLiteral("任何人都能不输密码以超级管理员的身份登录。请超级管理员登录后设置密码。"));
     StatusBar1->insertWidget(1, pnlPassword);
     pnlPassword->installEventFilter(this);
     RefreshPasswordWarning();
@@ -360,7 +360,7 @@ void TfrmMain::pnlPasswordClick() {
     if (IsSuperAdministrator())
         MenuItemClick(2);
     else
-        ShowTip(QStringLiteral("超级管理员的密码还是空的，任何人都能不输密码以“超级管理员”登录。\n\n"
+        ShowTip(QStringLiteral("超级管理员的密码还是空的，任何人都能不输密码以超级管理员的身份登录。\n\n"
                                "请超级管理员登录后点击这里（或菜单“修改密码”）设置密码。"));
 }
 
