@@ -13,6 +13,16 @@
 #include "receipts/ReceiptMain.h"
 #include "receipts/ReceiptNoFrm.h"
 #include "receipts/StatFrm.h"
+#include "reference/AccountantFrm.h"
+#include "reference/EditPasswordFrm.h"
+#include "reference/GradeFrm.h"
+#include "reference/NamePickers.h"
+#include "reference/PayeeFrm.h"
+#include "reference/PaytypeFrm.h"
+#include "reference/StatusFrm.h"
+#include "reference/TermFrm.h"
+#include "reference/UserAccounts.h"
+#include "reference/UserFrm.h"
 #include "widgets/NamedControl.h"
 
 #include <QActionGroup>
@@ -23,6 +33,7 @@
 #include <QFontDatabase>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QNetworkInterface>
 #include <QStandardPaths>
 #include <QStatusBar>
@@ -152,6 +163,17 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
     StatusBar1->installEventFilter(this);
     for (QLabel* panel : {pnlUser, pnlAddress, pnlDatabase, pnlFolder})
         panel->installEventFilter(this);
+    // Beside the user: the warning that the super administrator has no password yet.
+    pnlPassword = MakeNamed<QLabel>("pnlPassword", QStringLiteral("尚未设置超级管理员密码"));
+    pnlPassword->setStyleSheet(QStringLiteral("color: #ff0000; font-weight: bold;"));
+    pnlPassword->setCursor(Qt::PointingHandCursor);
+    pnlPassword->setToolTip(
+        IsSuperAdministrator()
+            ? QStringLiteral("任何人都能不输密码以超级管理员的身份登录。点击这里设置密码。")
+            : QStringLiteral("任何人都能不输密码以超级管理员的身份登录。请超级管理员登录后设置密码。"));
+    StatusBar1->insertWidget(1, pnlPassword);
+    pnlPassword->installEventFilter(this);
+    RefreshPasswordWarning();
 
     // 2. The receipt editor, made once and kept in its tab.
     m_edit = new TfrmEdit;
@@ -160,6 +182,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
     m_list = new TfrmList;
     SetTabPage(TabSheetList, m_list);
     ConnectEditor();
+    RegisterNameLists();
     LoadTemplateList();
     // "修改当前模板": the designer edits the file in place; a template saved under a new name joins the
     // catalogue at once.
@@ -199,6 +222,17 @@ void TfrmMain::ConnectEditor() {
     editor.openUserManager = [this] { MenuItemClick(1); };
     m_edit->SetHooks(editor);
     m_windows.Register(QStringLiteral("TfrmDeleted"), [this] { return new TfrmDeleted(this); });
+    // Users and passwords: a change may set or clear the super administrator's password.
+    m_windows.Register(QStringLiteral("TfrmUser"), [this] {
+        auto* form = new TfrmUser(this);
+        connect(form, &TfrmUser::usersChanged, this, &TfrmMain::RefreshPasswordWarning);
+        return form;
+    });
+    m_windows.Register(QStringLiteral("TfrmEditPassword"), [this] {
+        auto* form = new TfrmEditPassword(this);
+        connect(form, &TfrmEditPassword::passwordChanged, this, &TfrmMain::RefreshPasswordWarning);
+        return form;
+    });
     m_windows.Register(QStringLiteral("TfrmStat"), [this] { return new TfrmStat(this); });
     m_windows.Register(QStringLiteral("TfrmReceiptNo"), [this] {
         auto* form = new TfrmReceiptNo(this);
@@ -206,6 +240,38 @@ void TfrmMain::ConnectEditor() {
         connect(form, &TfrmReceiptNo::saved, m_edit, &TfrmEdit::ShowNextReceiptNo);
         return form;
     });
+    m_windows.Register(QStringLiteral("TfrmGrade"), [this] {
+        auto* form = new TfrmGrade(this);
+        // The editor's class picker offers the classes as they are now.
+        connect(form, &TfrmGrade::gradesChanged, m_edit, &TfrmEdit::BindGradeList);
+        return form;
+    });
+}
+
+void TfrmMain::RegisterNameLists() {
+    const auto announced = [this](TfrmBaseData* form) {
+        connect(form, &TfrmBaseData::listChanged, this, &TfrmMain::RefillNamePickers);
+        return form;
+    };
+    m_windows.Register(QStringLiteral("TfrmAccountant"),
+                       [=, this] { return announced(new TfrmAccountant(this)); });
+    m_windows.Register(QStringLiteral("TfrmPayee"), [=, this] { return announced(new TfrmPayee(this)); });
+    m_windows.Register(QStringLiteral("TfrmPaytype"), [=, this] { return announced(new TfrmPaytype(this)); });
+    m_windows.Register(QStringLiteral("TfrmTerm"), [=, this] { return announced(new TfrmTerm(this)); });
+    m_windows.Register(QStringLiteral("TfrmStatus"), [=, this] {
+        auto* form = new TfrmStatus(this);
+        // The list's menu "修改单据状态为" follows the status list after every button, whatever came of it.
+        connect(form, &TfrmStatus::buttonDone, m_list, &TfrmList::InitPopupStatus);
+        return announced(form);
+    });
+}
+
+void TfrmMain::RefillNamePickers(const QString& table) {
+    // The editor keeps what is chosen where the list still holds it.
+    NamePickers::RefillPicker(NamePickers::FindPicker(m_edit, table), table);
+    // The list's picker is its status filter: it starts again from "全部状态" and the list is loaded again.
+    if (NamePickers::FindPicker(m_list, table) == m_list->cbbStatus)
+        m_list->RefreshStatusFilter();
 }
 
 QAction* TfrmMain::AddWindowItem(QMenuBar* bar, const QString& objectName, const QString& caption, int tag) {
@@ -325,7 +391,28 @@ void TfrmMain::StatusBar1DblClick() {
     OpenWithShell(AppEnvironment::ProgramFolder());
 }
 
+void TfrmMain::RefreshPasswordWarning() {
+    pnlPassword->setVisible(UserAccounts::SuperAdministratorHasNoPassword());
+}
+
+void TfrmMain::pnlPasswordClick() {
+    // Only the super administrator can set his own password; another user is told whom to ask.
+    if (IsSuperAdministrator())
+        MenuItemClick(2);
+    else
+        ShowTip(QStringLiteral("超级管理员的密码还是空的，任何人都能不输密码以超级管理员的身份登录。\n\n"
+                               "请超级管理员登录后点击这里（或菜单“修改密码”）设置密码。"));
+}
+
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == pnlPassword) {
+        if (event->type() == QEvent::MouseButtonRelease &&
+            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            pnlPasswordClick();
+            return true;
+        }
+        return QMainWindow::eventFilter(watched, event);
+    }
     if (event->type() == QEvent::MouseButtonDblClick) {
         StatusBar1DblClick();
         return true;

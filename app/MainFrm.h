@@ -60,6 +60,8 @@ public:
     QLabel* pnlAddress = nullptr;
     QLabel* pnlDatabase = nullptr;
     QLabel* pnlFolder = nullptr;
+    // Red while the super administrator can log in without a password; a click opens "修改密码".
+    QLabel* pnlPassword = nullptr;
 
     WindowRegistry& Windows() { return m_windows; }
     // The receipt editor in the tab "新增单据".
@@ -88,6 +90,9 @@ public:
     void miStatusClick();
     void N1Click();
     void StatusBar1DblClick();
+    // Shows pnlPassword while the super administrator's password is empty, hides it otherwise.
+    void RefreshPasswordWarning();
+    void pnlPasswordClick();
 
     // The first IPv4 address of a running network interface other than the loopback one.
     static QString LocalAddress();
@@ -104,6 +109,10 @@ private:
     void StartCalculator();
 
     void ConnectEditor();
+    // The five name-list windows; after a change of a list its pickers on the editor and the list are
+    // filled again.
+    void RegisterNameLists();
+    void RefillNamePickers(const QString& table);
 
     WindowRegistry m_windows;
     TfrmEdit* m_edit = nullptr;

@@ -577,6 +577,20 @@ void TfrmEdit::BindStudentList() {
         {100, 150, 100, 150, 150, 150, 150, 150, 400}, QStringLiteral("StudentName"), params);
 }
 
+void TfrmEdit::BindGradeList() {
+    const QString shown = cbbGrade->currentText();
+    BindComboBox(QStringLiteral("tb_Grade"), cbbGrade);
+    ShowGrade(shown, m_modifying);
+}
+
+void TfrmEdit::ShowGrade(const QString& grade, bool keepMissing) {
+    if (keepMissing && !grade.isEmpty() && cbbGrade->findText(grade) < 0)
+        cbbGrade->addItem(grade);
+    const int index = cbbGrade->findText(grade);
+    if (index >= 0 || keepMissing)
+        cbbGrade->setCurrentIndex(index);
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // Changes
 
@@ -1012,9 +1026,7 @@ void TfrmEdit::ShowReceipt() {
         dtpChargeEnd->setDate(ReadDate(r.ChargeEnd));
     }
     // A class that is no longer in the list (renamed or deleted) is kept as the receipt has it.
-    if (cbbGrade->findText(s.Grade) < 0 && !s.Grade.isEmpty())
-        cbbGrade->addItem(s.Grade);
-    cbbGrade->setCurrentIndex(cbbGrade->findText(s.Grade));
+    ShowGrade(s.Grade, true);
     cbbStudentName->SetText(s.StudentName);
     cbbSex->setEditText(s.Sex);
     const QDate inDate = ReadDate(s.InDate);

@@ -67,6 +67,11 @@ public:
     void CleanStudent();
     void CleanItems();
     void BindStudentList();
+    // Fills the class picker again after the classes were changed. The class on the sheet stays chosen while
+    // the list still has it, and a stored receipt being changed keeps its class even when the list no longer
+    // has it; otherwise the first class is shown. The amounts on the sheet stay as they are: they follow a
+    // class only when the clerk picks one.
+    void BindGradeList();
     bool SaveSucceeded() const { return FSaveSuccess; }
     // The number of the receipt the last successful save stored.
     QString SavedReceiptNo() const { return m_savedReceiptNo; }
@@ -162,6 +167,9 @@ private:
     void FormShow();
     void BindLists();
     void GradeChange();
+    // Chooses the class in the picker; a class the list lacks is added first when keepMissing, otherwise the
+    // picker is left as it is.
+    void ShowGrade(const QString& grade, bool keepMissing);
     void StudentChange();
     void ItemChange(int index);
     void ClearItem(int index);

@@ -80,19 +80,21 @@ Problem CheckAmount(const QString& text, BoxKind kind) {
 
 QString ProblemMessage(Problem problem, const QString& caption, const QString& text, BoxKind kind) {
     const QString shown = text.trimmed();
+    // "减免金额" is not made "减免金额金额".
+    const QString amount =
+        caption.endsWith(QStringLiteral("金额")) ? caption : caption + QStringLiteral("金额");
     switch (problem) {
     case Problem::None:
         return QString();
     case Problem::NotNumber:
         if (shown.isEmpty())
             return QStringLiteral("%1没有金额，请检查后再保存。").arg(caption);
-        return QStringLiteral("%1金额“%2”不是数字，请改正后再保存。").arg(caption, shown);
+        return QStringLiteral("%1“%2”不是数字，请改正后再保存。").arg(amount, shown);
     case Problem::TooManyDecimals:
-        return QStringLiteral("%1金额“%2”超过两位小数：收据上的金额只到分，请改正后再保存。")
-            .arg(caption, shown);
+        return QStringLiteral("%1“%2”超过两位小数：收据上的金额只到分，请改正后再保存。").arg(amount, shown);
     case Problem::TooLarge:
-        return QStringLiteral("%1金额“%2”太大，收据上的数字格放不下（%3），请改正后再保存。")
-            .arg(caption, shown, RangeText(kind));
+        return QStringLiteral("%1“%2”太大，收据上的数字格放不下（%3），请改正后再保存。")
+            .arg(amount, shown, RangeText(kind));
     }
     return QString();
 }

@@ -38,7 +38,8 @@ enum class Problem {
 // What is wrong with the text of an amount box of this kind; an empty text is no problem.
 Problem CheckAmount(const QString& text, BoxKind kind);
 
-// The message for a problem of the box captioned `caption` that holds `text`; empty for Problem::None.
+// The message for a problem of the box captioned `caption` that holds `text` ("保教费金额“1-5”不是数字，…";
+// a caption ending in "金额" is not given a second one); empty for Problem::None.
 QString ProblemMessage(Problem problem, const QString& caption, const QString& text, BoxKind kind);
 
 // The eight digit boxes of an item, 十万 first and 分 last, exactly as the digit columns are stored (the

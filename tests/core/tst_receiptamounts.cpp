@@ -298,6 +298,8 @@ private slots:
            "之间），请改正后再保存。");
         no("a reduction that is no number", {"discount=1-", "actual=", "prepay=", "unpay="}, Field::Discount,
            -1, "减免金额“1-”不是数字，请改正后再保存。");
+        no("a caption ending in 金额 gets no second one", {"discount:减免金额", "discount=-"},
+           Field::Discount, -1, "减免金额“-”不是数字，请改正后再保存。");
         no("an empty actual amount", {"actual="}, Field::Actual, -1, "实收没有金额，请检查后再保存。");
         no("prepaid with three decimals", {"prepay=1.005"}, Field::Prepay, -1,
            "预付金额“1.005”超过两位小数：收据上的金额只到分，请改正后再保存。");

@@ -80,27 +80,27 @@ private slots:
     // A window plugs in with one line; until then its item is disabled. It is made once and kept.
     void windowsAreMadeOnceAndShownAgain() {
         TfrmMain main;
-        QVERIFY(!main.N26->isEnabled());
-        QVERIFY(!main.miStatus->isEnabled());
+        QVERIFY(!main.N4->isEnabled());
+        // The five name lists and the classes are there from the start.
+        for (QAction* item : {main.N19, main.N3, main.N2, main.N28, main.miStatus, main.N26})
+            QVERIFY2(item->isEnabled(), qPrintable(item->text()));
         QVERIFY(main.N21->isEnabled() && main.N23->isEnabled()); // the designer and the refresh
         int made = 0;
-        main.Windows().Register(QStringLiteral("TfrmGrade"), [&] {
+        main.Windows().Register(QStringLiteral("TfrmStudent"), [&] {
             ++made;
             auto* window = new QWidget(&main);
-            window->setWindowTitle(QStringLiteral("班级"));
+            window->setWindowTitle(QStringLiteral("学生信息"));
             return window;
         });
-        QVERIFY(main.N26->isEnabled());
-        main.N26->trigger();
-        QWidget* window = main.Windows().Existing(QStringLiteral("TfrmGrade"));
+        QVERIFY(main.N4->isEnabled());
+        main.N4->trigger();
+        QWidget* window = main.Windows().Existing(QStringLiteral("TfrmStudent"));
         QVERIFY(window && window->isVisible() && window->isWindow());
         QVERIFY(!window->isModal());
         window->close();
-        main.MenuItemClick(15);
+        main.MenuItemClick(16);
         QCOMPARE(made, 1);
         QVERIFY(window->isVisible());
-        main.Windows().Register(QStringLiteral("TfrmStatus"), [&] { return new QWidget(&main); });
-        QVERIFY(main.miStatus->isEnabled());
         main.miStatus->trigger();
         QVERIFY(main.Windows().Existing(QStringLiteral("TfrmStatus"))->isVisible());
         // The receipt windows of the menus: the statistics and the recycle bin.

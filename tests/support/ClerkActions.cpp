@@ -1,6 +1,7 @@
 #include "support/ClerkActions.h"
 
 #include "widgets/DataGridView.h"
+#include "widgets/StringGrid.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -82,6 +83,21 @@ bool ClickRow(DataGridView* grid, const QString& key, Qt::MouseButton button, co
         RightClick(grid->TreeView()->viewport(), point);
     else
         QTest::mouseClick(grid->TreeView()->viewport(), button, {}, point);
+    QApplication::processEvents();
+    return true;
+}
+
+bool ClickGridRow(StringGrid* grid, int column, const QString& text) {
+    const int row = grid->RowOf(column, text);
+    if (row < 0)
+        return false;
+    // The first visible column: the key column may be hidden.
+    int visible = 0;
+    while (visible < grid->columnCount() && grid->isColumnHidden(visible))
+        ++visible;
+    grid->scrollToItem(grid->item(row, visible));
+    const QRect cell = grid->visualItemRect(grid->item(row, visible));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
     QApplication::processEvents();
     return true;
 }

@@ -6,6 +6,7 @@
 #include <Qt>
 
 class DataGridView;
+class StringGrid;
 class QMenu;
 class QWidget;
 
@@ -25,6 +26,8 @@ void RightClick(QWidget* widget, const QPoint& point);
 bool ClickRow(DataGridView* grid, const QString& key, Qt::MouseButton button = Qt::LeftButton,
               const QString& field = QString());
 bool DoubleClickRow(DataGridView* grid, const QString& key);
+// A left click on the row of a plain grid that shows text in column; false when no row shows it.
+bool ClickGridRow(StringGrid* grid, int column, const QString& text);
 // A right click on the row, then the menu path chosen with the mouse ({"修改单据状态为", "作废"}). False when
 // the row, the menu or an item is missing or disabled.
 bool ChooseFromRowMenu(DataGridView* grid, const QString& key, const QStringList& path);

@@ -1,0 +1,5 @@
+#include "reference/AccountantFrm.h"
+
+TfrmAccountant::TfrmAccountant(QWidget* parent) : TfrmBaseData(NameLists::List::Accountant, parent) {
+    setObjectName(QStringLiteral("frmAccountant"));
+}

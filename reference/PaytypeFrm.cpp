@@ -1,0 +1,5 @@
+#include "reference/PaytypeFrm.h"
+
+TfrmPaytype::TfrmPaytype(QWidget* parent) : TfrmBaseData(NameLists::List::Paytype, parent) {
+    setObjectName(QStringLiteral("frmPaytype"));
+}

@@ -1,0 +1,5 @@
+#include "reference/StatusFrm.h"
+
+TfrmStatus::TfrmStatus(QWidget* parent) : TfrmBaseData(NameLists::List::Status, parent) {
+    setObjectName(QStringLiteral("frmStatus"));
+}

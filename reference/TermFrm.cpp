@@ -1,0 +1,5 @@
+#include "reference/TermFrm.h"
+
+TfrmTerm::TfrmTerm(QWidget* parent) : TfrmBaseData(NameLists::List::Term, parent) {
+    setObjectName(QStringLiteral("frmTerm"));
+}
