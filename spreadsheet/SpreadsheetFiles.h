@@ -59,7 +59,7 @@ ReadResult ReadXls(const QString& path, int sheetIndex = 0);
 // outside quotes and brackets) as "yyyy-MM-dd", "yyyy-MM-dd HH:mm:ss" or "HH:mm:ss" after what the format
 // shows; booleans "TRUE" and "FALSE"; error values and empty cells "". Rows padded as ReadXls does. A
 // damaged, truncated or encrypted file, or one too large to read (more than kMaxCells cells in the padded
-// table, or parts that unpack to more than 512 MB: a zip bomb), gives ok = false and a clear error.
+// table, parts that unpack to more than 256 MB (a zip bomb), a text over a million characters), gives ok = false and a clear error.
 ReadResult ReadXlsx(const QString& path);
 // A text file of comma-separated values (tab-separated when its first line holds tabs and no comma):
 // UTF-8 with or without a byte order mark, UTF-16 with one, else GBK (GB 18030) as Chinese office programs

@@ -30,7 +30,8 @@ namespace {
 
 using SheetTable::ReadFailure;
 
-constexpr qint64 kMaxPartBytes = qint64(512) * 1024 * 1024;
+constexpr qint64 kMaxPartBytes = qint64(256) * 1024 * 1024;
+constexpr qsizetype kMaxTextLength = 1000000; // Excel holds 32,767 characters in a cell
 constexpr qint64 kChunkBytes = 64 * 1024;
 constexpr int kMaxRows = 1048576; // the format's own limits
 constexpr int kMaxColumns = 16384;
@@ -39,6 +40,7 @@ constexpr double kLastSerialDay = 2958466; // 10000-01-01
 const QString kDamaged = SheetTable::Damaged();
 const QString kNotXlsx = QStringLiteral("不是 Excel 工作簿（.xlsx）文件");
 const QString kEncrypted = SheetTable::Encrypted();
+const QString kTextTooLong = QStringLiteral("有单元格的文字超过 100 万个字符，不像是正常的工作簿");
 const QString kUnpacksTooLarge =
     QStringLiteral("文件解压后超过 %1 MB，不像是正常的工作簿").arg(kMaxPartBytes / (1024 * 1024));
 
@@ -307,6 +309,10 @@ std::optional<QStringList> ReadSharedStrings(zip_t* zip, const QString& part, Fa
         } else if (xml.isCharacters()) {
             if (inText)
                 current += xml.text();
+            if (current.size() > kMaxTextLength) {
+                *failure = Failure{kTextTooLong};
+                return std::nullopt;
+            }
         } else if (xml.isEndElement()) {
             if (xml.name() == QLatin1String("t")) {
                 inText = false;
@@ -436,8 +442,9 @@ public:
             QXmlStreamReader& xml = reader.Xml();
             if (xml.isStartElement())
                 Start(reader);
-            else if (xml.isCharacters() && (m_inValue || m_inText))
-                m_value += xml.text();
+            else if (xml.isCharacters() && (m_inValue || m_inText) &&
+                     (m_value += xml.text()).size() > kMaxTextLength)
+                m_problem = kTextTooLong;
             else if (xml.isEndElement() && !End(xml.name()))
                 break;
             if (!m_problem.isEmpty()) {
