@@ -35,8 +35,14 @@ ReadResult ReadWorkbook(const QString& path) {
     }
     const QByteArray magic = file.read(8);
     file.close();
-    if (magic == QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8))
-        return ReadXls(path);
+    if (magic == QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)) {
+        // An .xls sheet holds at most 65,536 × 256 cells; more than the other kinds may give.
+        result = ReadXls(path);
+        if (result.ok && !result.rows.isEmpty() &&
+            qint64(result.rows.size()) * result.rows.first().size() > kMaxCells)
+            return ReadResult{false, ReadFailure(path, SheetTable::TooManyCells()), {}, {}};
+        return result;
+    }
     if (magic.startsWith("PK\x03\x04") || magic.startsWith("PK\x05\x06"))
         return ReadXlsx(path);
 
