@@ -508,6 +508,8 @@ private:
     QString CellText() {
         const QString value = m_value.trimmed();
         if (m_type == QLatin1String("s")) {
+            if (value.isEmpty())
+                return QString();
             bool ok = false;
             const int index = value.toInt(&ok);
             if (!ok || index < 0 || index >= m_strings.size()) {

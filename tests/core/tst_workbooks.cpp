@@ -386,7 +386,7 @@ void tst_Workbooks::xlsxCells_data() {
     // trailing empty ones are left out, every row is as wide as the widest.
     HandWorkbook positions;
     positions.cells = "<row><c><v>1</v></c><c><v>2</v></c></row><row r=\"4\"><c r=\"C4\"><v>3</v></c><c>"
-                      "<v>4</v></c></row><row><c t=\"inlineStr\"><is><t></t></is></c></row>"
+                      "<v>4</v></c></row><row><c t=\"inlineStr\"><is><t></t></is></c><c t=\"s\"/></row>"
                       "<row r=\"9\"><c r=\"F9\" s=\"0\"/></row>";
     QTest::newRow("positions")
         << positions << Table{{"1", "2", "", ""}, {"", "", "", ""}, {"", "", "", ""}, {"", "", "3", "4"}};
