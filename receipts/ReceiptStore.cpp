@@ -83,7 +83,8 @@ std::optional<qint64> InsertReceiptMain(SqlConnection& connection, const TReceip
     for (const ReceiptColumn& column : InsertColumns())
         values.append(ColumnValue(column, receipt, student));
     qint64 changes = 0;
-    if (!connection.Execute(sql, values, &changes, error))
+    // Kept prepared: an import runs it for every row.
+    if (!connection.ExecuteRepeated(sql, values, &changes, error))
         return std::nullopt;
     return changes > 0 ? connection.LastInsertRowId() : 0;
 }
