@@ -52,7 +52,7 @@ ImportSheetPanel::ImportSheetPanel(int columns, const QString& exportName, Impor
     lblExcel->setBuddy(edtExcel);
     btnSelect = MakeNamed<QPushButton>("btnSelect", QStringLiteral("..."), this);
     btnSelect->setFixedWidth(32);
-    btnSelect->setToolTip(QStringLiteral("选择要导入的工作簿（.xls），读入下面的表格"));
+    btnSelect->setToolTip(QStringLiteral("选择要导入的表格文件（.xls、.xlsx 或 .csv），读入下面的表格"));
     auto* fileRow = new QHBoxLayout;
     fileRow->addWidget(lblExcel);
     fileRow->addWidget(edtExcel, 1);

@@ -7,11 +7,6 @@
 #include "spreadsheet/SheetSource.h"
 #include "spreadsheet/SpreadsheetFiles.h"
 
-#include <QDate>
-#include <QFileInfo>
-#include <QRegularExpression>
-#include <QTime>
-
 #include <algorithm>
 
 namespace ImportTable {

@@ -409,6 +409,62 @@ private slots:
         }
     }
 
+    // The workbooks LibreOffice made (tests/data/spreadsheet/README.md), in every format a clerk may bring:
+    // date cells and date texts in every form, amounts to the cent, a word as an amount, numbers with
+    // trailing blanks, empty or made of blanks, a text with a quote, a comma and a line break.
+    void importsWorkbooksOfEveryFormat_data() {
+        QTest::addColumn<QString>("file");
+        for (const char* file :
+             {"libreoffice-receipts.xls", "libreoffice-receipts.xlsx", "libreoffice-receipts.csv",
+              "libreoffice-receipts-bom.csv", "libreoffice-receipts-gbk.csv"})
+            QTest::newRow(file) << QString::fromLatin1(file);
+    }
+    void importsWorkbooksOfEveryFormat() {
+        QFETCH(QString, file);
+        const ImportTable::Sheet sheet = ImportTable::ReadSheet(QStringLiteral(TEST_DATA_DIR "/") + file);
+        QVERIFY2(sheet.ok, qPrintable(sheet.error));
+        const ImportTable::Result result = ReceiptImport::Import(sheet.rows, true);
+        QCOMPARE(ImportTable::ResultLine(result), QStringLiteral("导入结果: 总数 7，成功 4，重复 2"));
+        QCOMPARE(Reasons(result), (QStringList{"5:日期无法识别：制单日期“2026-02-30”", "6:重复：单据编号为空",
+                                               "7:重复：单据编号为空"}));
+
+        ResultSet rows;
+        QVERIFY(GetQuery(rows, "select * from tb_ReceiptMain order by Id"));
+        QStringList stored;
+        for (rows.First(); !rows.Eof(); rows.Next()) {
+            QStringList texts;
+            for (const char* field :
+                 {"ReceiptNO", "ReceiptDate", "InDate", "ChargeBegin", "ChargeEnd", "TotalBig"})
+                texts << rows.AsString(field);
+            for (const char* field : {"Total", "Discount", "Actual", "Item1"})
+                texts << QString::number(rows.AsFloat(field), 'f', 2);
+            stored << texts.join(u'|');
+        }
+        QCOMPARE(
+            stored,
+            (QStringList{
+                "SJ0001|2026-01-05 "
+                "08:30:00|2025-09-01|2026-03-01|2026-07-31|叁仟贰佰捌拾元整|3280.00|100.00|3180.00|1800.00",
+                "SJ0002|2026-01-06 "
+                "00:00:00|2025-09-01|2026-03-01|2026-07-31|壹拾贰元伍角|12.50|0.00|12.50|12.50",
+                "SJ0003  |2026-01-07 09:05:00||2026-03-01|2026-07-31||0.00|0.00|0.10|0.00",
+                "SJ0004|2026-01-08 "
+                "14:00:00|2025-09-01|2026-03-01|2026-07-31|壹仟贰佰叁拾肆元伍角柒分|1234.57|0.01|1234.56|"
+                "1234.57"}));
+        ResultSet second;
+        QVERIFY(GetQuery(second,
+                         "select Weixin, Address, MotherPhone, QQ from tb_ReceiptMain where ReceiptNO in "
+                         "('SJ0001', 'SJ0002') order by Id"));
+        QCOMPARE(second.Text(0, 2), QStringLiteral("13900139000"));
+        QCOMPARE(second.Text(0, 3), QStringLiteral("10001234"));
+        QCOMPARE(second.Text(1, 0), QStringLiteral("li\"sy"));
+        QCOMPARE(second.Text(1, 1), QStringLiteral("和平街12号,\n2单元"));
+
+        // The same file again: every receipt is a duplicate now.
+        QCOMPARE(ImportTable::ResultLine(ReceiptImport::Import(sheet.rows, true)),
+                 QStringLiteral("导入结果: 总数 7，成功 0，重复 6"));
+    }
+
     // Every column lands where it belongs; the fixed values are the import's; the pupil register, the
     // current receipt and the current pupil are left alone.
     void storesEveryColumn() {
