@@ -88,6 +88,8 @@ ImportSheetPanel::ImportSheetPanel(int columns, const QString& exportName, Impor
     sg->verticalHeader()->setDefaultSectionSize(kRowHeight);
     sg->verticalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     sg->verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    // Wide enough for the corner's "行号" above the numbers.
+    sg->verticalHeader()->setMinimumWidth(sg->fontMetrics().horizontalAdvance(kCornerText) + 16);
     sg->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                         QAbstractItemView::AnyKeyPressed);
     sg->setToolTip(QStringLiteral("双击单元格可以修改；导入的是表格中的内容，不是文件"));
@@ -107,6 +109,7 @@ ImportSheetPanel::ImportSheetPanel(int columns, const QString& exportName, Impor
     btnExportNotStored = MakeNamed<QPushButton>("btnExportNotStored", QStringLiteral("导出"), gbNotStored);
     btnExportNotStored->setToolTip(QStringLiteral("把未导入的行和原因导出为工作簿"));
     btnExportNotStored->setEnabled(false);
+    gbNotStored->setMinimumHeight(190);
     auto* notStoredLayout = new QVBoxLayout(gbNotStored);
     notStoredLayout->addWidget(sgNotStored);
     auto* exportRow = new QHBoxLayout;
