@@ -127,8 +127,8 @@ int ImportFile(int argc, char* argv[], const QString& folder, const QString& pat
     for (int i = 1; i < sheet.rows.size(); ++i) {
         TReceiptMain receipt;
         TStudent student;
-        ReceiptImport::FillRecords(ImportTable::ReadRow(ReceiptImport::Columns(), sheet.rows.at(i), i), receipt,
-                                   student);
+        ReceiptImport::FillRecords(ImportTable::ReadRow(ReceiptImport::Columns(), sheet.rows.at(i), i),
+                                   receipt, student);
     }
     const double records = Seconds(timer);
     int progressCalls = 0;
@@ -143,8 +143,9 @@ int ImportFile(int argc, char* argv[], const QString& folder, const QString& pat
     Print(QStringLiteral("    %1: read %2 s, import %3 s, together %4 s (target <= 5 s); %5 rows/s")
               .arg(label, Num(read, 3), Num(import, 3), Num(read + import, 3),
                    Num(result.done / std::max(import, 1e-9), 0)));
-    Print(QStringLiteral("        the import's own processor time %1 s; reading the rows and making the records "
-                         "alone %2 s")
+    Print(QStringLiteral(
+              "        the import's own processor time %1 s; reading the rows and making the records "
+              "alone %2 s")
               .arg(Num(importCpu, 3), Num(records, 3)));
     Print(QStringLiteral("        %1; peak memory %2 MB (%3 MB before reading; target <= 500 MB)")
               .arg(ImportTable::ResultLine(result), Num(PeakRssMb(), 1), Num(before, 1)));
