@@ -34,6 +34,12 @@ constexpr int kProgressSteps = 1000;
 
 const QString kCornerText = QStringLiteral("行号");
 
+// A short import ends before a progress window would be worth showing.
+int& ProgressDelay() {
+    static int milliseconds = 400;
+    return milliseconds;
+}
+
 } // namespace
 
 ImportSheetPanel::ImportSheetPanel(int columns, const QString& exportName, ImportRun import, QWidget* parent)
@@ -136,6 +142,10 @@ ImportSheetPanel::ImportSheetPanel(int columns, const QString& exportName, Impor
     connect(btnExportNotStored, &QPushButton::clicked, this, &ImportSheetPanel::btnExportNotStoredClick);
 }
 
+void ImportSheetPanel::SetProgressDelay(int milliseconds) {
+    ProgressDelay() = milliseconds;
+}
+
 bool ImportSheetPanel::eventFilter(QObject* watched, QEvent* event) {
     auto* corner = qobject_cast<QAbstractButton*>(watched);
     if (corner && event->type() == QEvent::Paint) {
@@ -177,11 +187,13 @@ void ImportSheetPanel::btnSelectClick() {
 void ImportSheetPanel::btnImportClick() {
     const QList<QStringList> rows = m_model->Rows();
     const bool title = chkFirstTitle->isChecked();
-    QProgressDialog progress(QStringLiteral("正在导入…"), QStringLiteral("取消"), 0, kProgressSteps, this);
+    // The progress window belongs to the window, not to this panel, which is disabled while the rows go in.
+    QProgressDialog progress(QStringLiteral("正在导入…"), QStringLiteral("取消"), 0, kProgressSteps,
+                             window());
     progress.setObjectName(QStringLiteral("dlgImportProgress"));
     progress.setWindowTitle(QStringLiteral("导入"));
     progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(400);
+    progress.setMinimumDuration(ProgressDelay());
     progress.setAutoClose(false);
     progress.setAutoReset(false);
     const ImportTable::Progress onProgress = [&progress](int done, int total) {

@@ -38,6 +38,8 @@ public:
     // The outcome of the last import (an empty result before the first).
     const ImportTable::Result& LastResult() const { return m_result; }
     ImportSheetModel* Model() const { return m_model; }
+    // How long an import runs before its progress window shows (400 ms; a test showing it at once sets 0).
+    static void SetProgressDelay(int milliseconds);
 
     QLabel* Label1 = nullptr;
     QLineEdit* edtExcel = nullptr;

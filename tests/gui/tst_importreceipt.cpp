@@ -21,9 +21,11 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -202,6 +204,67 @@ private slots:
         QVERIFY(window->isVisible());
         QCOMPARE(panel->lblMsg->text(), QStringLiteral("导入结果: 总数 5，成功 0，重复 4"));
         QCOMPARE(grid->model()->rowCount(), 5);
+    }
+
+    // "取消" in the progress window half-way: the rows done stay stored, the others are not touched, and the
+    // next import brings in the rest.
+    void cancelHalfWay() {
+        QList<QStringList> rows{Captions()};
+        for (int i = 1; i <= 1200; ++i)
+            rows << Row(QStringLiteral("C-%1").arg(i, 4, 10, QLatin1Char('0')), "2026-03-01", "100");
+        const QString path = m_session->Path() + "大表.xls";
+        QVERIFY(SpreadsheetFiles::WriteXls(path, TextSheet(rows), "收据").ok);
+
+        TfrmImportReceipt window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        ImportSheetPanel* panel = window.pnlImport;
+        m_session->Prompt().AnswerNextFile(path);
+        QTest::mouseClick(panel->btnSelect, Qt::LeftButton);
+        QCOMPARE(panel->lblMsg->text(), QStringLiteral("总数：1200"));
+
+        // The clerk presses "取消" once the progress window has counted a third of the rows.
+        ImportSheetPanel::SetProgressDelay(0);
+        bool pressed = false;
+        bool unavailable = false; // the window showed no "取消" that could be pressed
+        QTimer clerk;
+        connect(&clerk, &QTimer::timeout, this, [&] {
+            auto* progress = window.findChild<QProgressDialog*>("dlgImportProgress");
+            if (pressed || unavailable || !progress || !progress->isVisible() || progress->value() < 333)
+                return;
+            auto* cancel = progress->findChild<QPushButton*>();
+            if (!cancel || !cancel->isEnabled()) {
+                unavailable = true;
+                return;
+            }
+            QTest::mouseClick(cancel, Qt::LeftButton);
+            pressed = true;
+        });
+        clerk.start(0);
+        QTest::mouseClick(panel->btnImport, Qt::LeftButton);
+        clerk.stop();
+        ImportSheetPanel::SetProgressDelay(400);
+        QVERIFY(!unavailable);
+        QVERIFY(pressed);
+        QVERIFY(panel->isEnabled());
+
+        const ImportTable::Result result = panel->LastResult();
+        QVERIFY(result.cancelled);
+        QVERIFY2(result.done > 0 && result.done < 1200, qPrintable(QString::number(result.done)));
+        QCOMPARE(panel->lblMsg->text(),
+                 QStringLiteral("导入结果: 总数 1200，成功 %1，重复 0；已取消，第 %2 行起未导入")
+                     .arg(result.done)
+                     .arg(result.done + 1));
+        ResultSet count;
+        QVERIFY(GetQuery(count,
+                         "select count(*), max(ReceiptNO) from tb_ReceiptMain where ReceiptNO like 'C-%'"));
+        QCOMPARE(count.Text(0, 0).toInt(), result.done);
+        QCOMPARE(count.Text(0, 1), QStringLiteral("C-%1").arg(result.done, 4, 10, QLatin1Char('0')));
+
+        QTest::mouseClick(panel->btnImport, Qt::LeftButton);
+        QCOMPARE(
+            panel->lblMsg->text(),
+            QStringLiteral("导入结果: 总数 1200，成功 %1，重复 %2").arg(1200 - result.done).arg(result.done));
     }
 
     // A file that is no workbook: the clerk is told, and the grid keeps what it held.
