@@ -20,6 +20,7 @@
 #include "reference/PayeeFrm.h"
 #include "reference/PaytypeFrm.h"
 #include "reference/StatusFrm.h"
+#include "reference/StudentFrm.h"
 #include "reference/TermFrm.h"
 #include "reference/UserAccounts.h"
 #include "reference/UserFrm.h"
@@ -244,6 +245,12 @@ void TfrmMain::ConnectEditor() {
         auto* form = new TfrmGrade(this);
         // The editor's class picker offers the classes as they are now.
         connect(form, &TfrmGrade::gradesChanged, m_edit, &TfrmEdit::BindGradeList);
+        return form;
+    });
+    m_windows.Register(QStringLiteral("TfrmStudent"), [this] {
+        auto* form = new TfrmStudent(this);
+        // The editor's pupil picker offers the pupils as they are now.
+        connect(form, &TfrmStudent::studentsChanged, m_edit, &TfrmEdit::RefreshStudentList);
         return form;
     });
 }
