@@ -139,6 +139,11 @@ ReceiptMemberPointer ReceiptMember(const QString& name) {
     return index.value(name.toLower(), nullptr);
 }
 
+QString TStudent::*StudentMember(const QString& name) {
+    static const auto index = MemberIndex(kStudentFields);
+    return index.value(name.toLower(), nullptr);
+}
+
 QList<ReceiptColumn> BuildInsertColumns() {
     QList<ReceiptColumn> columns;
     const auto add = [&columns](const QString& name, bool fromStudent = false, bool amount = false) {
@@ -292,8 +297,12 @@ const QString* ReceiptField(const TReceiptMain& receipt, const QString& name) {
 }
 
 QString* StudentField(TStudent& student, const QString& name) {
-    static const auto index = MemberIndex(kStudentFields);
-    const auto member = index.value(name.toLower(), nullptr);
+    const auto member = StudentMember(name);
+    return member ? &(student.*member) : nullptr;
+}
+
+const QString* StudentField(const TStudent& student, const QString& name) {
+    const auto member = StudentMember(name);
     return member ? &(student.*member) : nullptr;
 }
 

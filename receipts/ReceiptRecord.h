@@ -45,6 +45,7 @@ bool DeriveAmount(TReceiptMain& receipt, ReceiptAmount amount, const QString& bo
 QString* ReceiptField(TReceiptMain& receipt, const QString& name);
 const QString* ReceiptField(const TReceiptMain& receipt, const QString& name);
 QString* StudentField(TStudent& student, const QString& name);
+const QString* StudentField(const TStudent& student, const QString& name);
 // The names of the record's fields in declaration order (211 of them).
 const QStringList& ReceiptFieldNames();
 
