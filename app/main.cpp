@@ -10,7 +10,9 @@
 #include "helpers/ADOHelper.h"
 #include "helpers/AppEnvironment.h"
 #include "helpers/IniHelper.h"
+#include "receipts/ImportTable.h"
 #include "receipts/ReceiptExport.h"
+#include "receipts/ReceiptImport.h"
 #include "receipts/ReceiptPdfExport.h"
 #include "receipts/ReceiptStats.h"
 #include "report/DefaultTemplates.h"
@@ -48,6 +50,36 @@ Outcome AddDefaultTemplates() {
         outcome.err << templates.error;
     }
     return outcome;
+}
+
+// receiptdesk OPTION FILE [--no-title] [--data FOLDER]: a spreadsheet import with the import window's logic;
+// the result line and one line per row not stored on stdout. Exit 0 when the file was read and every row was
+// stored or left out for its data (duplicates, unreadable dates), 1 when the file or the database could not
+// be read, or a row could not be stored.
+using ImportRun = std::function<ImportTable::Result(const QList<QStringList>& rows, bool firstRowIsTitle)>;
+CommandLineModes::Mode ImportMode(const QString& option, const ImportRun& import) {
+    return {option, ImportTable::CommandUsage(option), false, [option, import](const QStringList& args) {
+                const ImportTable::ParsedCommand parsed = ImportTable::ParseCommand(args, option);
+                if (!parsed.ok)
+                    return Outcome::WrongArguments(parsed.error);
+                if (auto failed = CommandLineModes::OpenDataFolder(parsed.command.dataFolder,
+                                                                   QStringLiteral("无法导入")))
+                    return *failed;
+                SqlError error;
+                if (!DatabaseSession::Connection(&error))
+                    return Outcome::Failure(QStringLiteral("无法打开数据库：%1").arg(error.message));
+                const ImportTable::Sheet sheet = ImportTable::ReadSheet(parsed.command.path);
+                if (!sheet.ok)
+                    return Outcome::Failure(sheet.error);
+                const ImportTable::Result result = import(sheet.rows, parsed.command.firstRowIsTitle);
+                Outcome outcome;
+                outcome.out = ImportTable::ReportLines(result);
+                if (!result.ok)
+                    outcome.err << result.error;
+                if (!result.ok || result.failed > 0)
+                    outcome.exitCode = CommandLineModes::Failed;
+                return outcome;
+            }};
 }
 
 // The command-line modes.
@@ -129,6 +161,10 @@ QList<CommandLineModes::Mode> Modes() {
              const ReceiptPdfExport::Result result = ReceiptPdfExport::Run(request);
              return result.ok ? Outcome::Success(result.message) : Outcome::Failure(result.message);
          }});
+    modes.append(
+        ImportMode(QStringLiteral("--import-receipts"), [](const QList<QStringList>& rows, bool title) {
+            return ReceiptImport::Import(rows, title);
+        }));
     return modes;
 }
 
