@@ -1,8 +1,12 @@
 // The pupil import without windows: which rows become pupils, which are left out and why, cancel and a
 // failing row; the register's own statements decide what counts as the same pupil.
+#include "db/DatabaseSession.h"
 #include "helpers/ADOHelper.h"
 #include "receipts/ImportTable.h"
 #include "reference/StudentImport.h"
+#include "spreadsheet/SheetSource.h"
+#include "spreadsheet/SpreadsheetFiles.h"
+#include "support/ProgramRun.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TestDatabase.h"
 
@@ -36,6 +40,27 @@ QStringList NotStored(const ImportTable::Result& result) {
         lines << QStringLiteral("%1 %2").arg(skipped.number).arg(skipped.reason);
     return lines;
 }
+
+// The sheet as a workbook written by our own writer: phone numbers and QQ as numbers, as a spreadsheet
+// program keeps them, everything else as text.
+class PupilSheet : public SheetSource {
+public:
+    explicit PupilSheet(const QList<QStringList>& rows) : m_rows(rows) {}
+    int RowCount() const override { return int(m_rows.size()) - 1; }
+    int ColumnCount() const override { return int(m_rows.first().size()); }
+    QString Header(int column) const override { return m_rows.first().at(column); }
+    SheetCell Cell(int row, int column) const override {
+        const QString text = m_rows.at(row + 1).at(column);
+        bool number = false;
+        const double value = text.toDouble(&number);
+        if (number && (column == 4 || column == 5 || column == 7))
+            return SheetCell::Number(value);
+        return text.isEmpty() ? SheetCell::Empty() : SheetCell::Text(text);
+    }
+
+private:
+    QList<QStringList> m_rows;
+};
 
 } // namespace
 
@@ -190,7 +215,56 @@ private slots:
                  QStringLiteral("导入结果: 总数 10，成功 5，重复 0；已取消，第 6 行起未导入"));
     }
 
+    // The command line through the built program: the result line and one line per row not stored; exit 0
+    // whenever the file was read, 1 when it cannot be, 2 for a wrong command line.
+    void commandLine() {
+        QVERIFY(ExecSQL("insert into tb_Student (Grade, StudentName) values ('大班', '李小华')"));
+        QList<QStringList> rows{kTitle, PupilCells("小一班", "王小明", "2025/9/1"),
+                                PupilCells("大班", "王小明"), PupilCells("大班", "李小华"),
+                                PupilCells("大班", "赵小乐", "九月")};
+        rows[1][4] = "13800138000";
+        const QString path = m_db->Path() + "学生.xls";
+        QVERIFY(SpreadsheetFiles::WriteXls(path, PupilSheet(rows), "学生").ok);
+        DatabaseSession::CloseConnection();
+
+        ProgramRun run = RunProgram({"--import-pupils", path, "--data", m_db->Path()});
+        QVERIFY2(run.finished, qPrintable(run.err));
+        QCOMPARE(run.err, QString());
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.out, QStringLiteral("导入结果: 总数 4，成功 2，重复 1\n"
+                                         "第 3 行（工作表第 4 行）：重复：已有学生“李小华”（班级：大班）\n"
+                                         "第 4 行（工作表第 5 行）：日期无法识别：入园日期“九月”\n"));
+        QCOMPARE(Stored(),
+                 QStringList({"大班|李小华|", "小一班|王小明|2025-09-01", "大班|王小明|2025-09-01"}));
+        ResultSet phone;
+        QVERIFY(GetQuery(phone, "select FatherPhone, QQ from tb_Student where Grade = '小一班'"));
+        QCOMPARE(phone.AsString("FatherPhone"), QStringLiteral("13800138000"));
+        QCOMPARE(phone.AsString("QQ"), QStringLiteral("10001"));
+        DatabaseSession::CloseConnection();
+
+        // Again, the title row imported too: every pupil is a duplicate, the title's date is unreadable.
+        run = RunProgram({"--import-pupils=" + path, "--no-title", "--data", m_db->Path()});
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(
+            run.out.startsWith(QStringLiteral("导入结果: 总数 4，成功 0，重复 3\n"
+                                              "首行（工作表第 1 行）：日期无法识别：入园日期“入园日期”\n")),
+            qPrintable(run.out));
+
+        run = RunProgram({"--import-pupils", m_db->Path() + "无此文件.xls", "--data", m_db->Path()});
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(!run.err.isEmpty(), qPrintable(run.out));
+        run = RunProgram({"--import-pupils", "--data", m_db->Path()});
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY2(run.err.contains("--import-pupils 文件 [--no-title]"), qPrintable(run.err));
+        DatabaseSession::CloseConnection();
+        QCOMPARE(Stored().size(), 3);
+    }
+
 private:
+    static ProgramRun RunProgram(const QStringList& arguments) {
+        return ::RunProgram(QStringLiteral(RECEIPTDESK_PATH), arguments, QStringLiteral("no-such-platform"));
+    }
+
     std::unique_ptr<TestDatabase> m_db;
     std::unique_ptr<ScriptedPrompt> m_prompt;
 };
