@@ -9,6 +9,7 @@
 #include "helpers/UiPrompt.h"
 #include "receipts/DeletedFrm.h"
 #include "receipts/EditFrm.h"
+#include "receipts/ImportReceiptFrm.h"
 #include "receipts/ListFrm.h"
 #include "receipts/ReceiptMain.h"
 #include "receipts/ReceiptNoFrm.h"
@@ -216,6 +217,7 @@ void TfrmMain::ConnectEditor() {
         m_edit->ShowReceipt();
     };
     list.currentTemplate = [this] { return CurrentTemplate(); };
+    list.openImport = [this] { m_windows.Show(QStringLiteral("TfrmImportReceipt")); };
     m_list->SetHooks(list);
     // "保存并预览" / "保存并打印": the receipt just saved, whatever the list shows, highlights or ticks.
     editor.printReceipt = [this](bool preview) { m_list->PrintReceipt(m_edit->SavedReceiptNo(), preview); };
@@ -235,6 +237,12 @@ void TfrmMain::ConnectEditor() {
         return form;
     });
     m_windows.Register(QStringLiteral("TfrmStat"), [this] { return new TfrmStat(this); });
+    // After an import the list shows the stored receipts again.
+    m_windows.Register(QStringLiteral("TfrmImportReceipt"), [this] {
+        auto* form = new TfrmImportReceipt(this);
+        connect(form, &TfrmImportReceipt::imported, m_list, &TfrmList::BindReceiptMain);
+        return form;
+    });
     m_windows.Register(QStringLiteral("TfrmReceiptNo"), [this] {
         auto* form = new TfrmReceiptNo(this);
         // New settings give the editor's receipt a new number at once.
