@@ -10,6 +10,7 @@
 #include "helpers/ADOHelper.h"
 #include "helpers/AppEnvironment.h"
 #include "helpers/IniHelper.h"
+#include "receipts/ImportSamples.h"
 #include "receipts/ImportTable.h"
 #include "receipts/ReceiptExport.h"
 #include "receipts/ReceiptImport.h"
@@ -38,17 +39,23 @@ void UseFolderAfter(const QStringList& args, const QString& option) {
         AppEnvironment::SetProgramFolder(QFileInfo(args[at + 1]).absoluteFilePath());
 }
 
-// Adds the default templates missing from Data/Template; fails (with the reason) when one could not be
-// written.
+// Adds the default templates missing from Data/Template and the sample import workbooks missing from the
+// program folder; fails (with the reason) when one could not be written.
 Outcome AddDefaultTemplates() {
     const Report::InstallResult templates =
         Report::InstallDefaultTemplates(AppEnvironment::DataPath(QStringLiteral("Data/Template")));
     Outcome outcome;
     if (!templates.written.isEmpty())
         outcome.out << QStringLiteral("已放入默认模板：%1").arg(templates.written.join(QStringLiteral("、")));
-    if (!templates.error.isEmpty()) {
-        outcome.exitCode = CommandLineModes::Failed;
-        outcome.err << templates.error;
+    const ImportSamples::InstallResult samples =
+        ImportSamples::InstallSampleWorkbooks(AppEnvironment::ProgramFolder());
+    if (!samples.written.isEmpty())
+        outcome.out << QStringLiteral("已放入导入模板：%1").arg(samples.written.join(QStringLiteral("、")));
+    for (const QString& error : {templates.error, samples.error}) {
+        if (!error.isEmpty()) {
+            outcome.exitCode = CommandLineModes::Failed;
+            outcome.err << error;
+        }
     }
     return outcome;
 }
@@ -99,7 +106,8 @@ QList<CommandLineModes::Mode> Modes() {
                       return outcome;
                   }});
     // receiptdesk --add-templates [FOLDER]: puts the default templates that are missing into
-    // FOLDER/Data/Template (an update of an installed program); templates that are there stay as they are.
+    // FOLDER/Data/Template and the sample import workbooks into FOLDER (an update of an installed program);
+    // files that are there stay as they are.
     modes.append({QStringLiteral("--add-templates"),
                   QStringLiteral("用法：receiptdesk --add-templates [目录]"), false,
                   [](const QStringList& args) {
