@@ -2,6 +2,7 @@
 
 #include "db/DatabaseSession.h"
 #include "helpers/CommandLineOptions.h"
+#include "helpers/ImportDates.h"
 #include "receipts/ReceiptRecord.h"
 #include "spreadsheet/SheetSource.h"
 #include "spreadsheet/SpreadsheetFiles.h"
@@ -17,41 +18,8 @@ namespace ImportTable {
 
 namespace {
 
-// STAND-IN until helpers/ImportDates (NormaliseDateTime / NormaliseDate) is in this branch: the same forms
-// ("2026-1-5", "2026/01/05", "2026.1.5", "2026年1月5日", with or without a time of day).
-struct DateAndTime {
-    QDate date;
-    QTime time;
-};
-std::optional<DateAndTime> ParseDateAndTime(const QString& text) {
-    static const QRegularExpression form(QStringLiteral(
-        R"(^(\d{4})\s*[-/.年]\s*(\d{1,2})\s*[-/.月]\s*(\d{1,2})\s*日?(?:[ T]+(\d{1,2})[:：](\d{1,2})(?:[:：](\d{1,2}))?)?$)"));
-    const QRegularExpressionMatch match = form.match(text.trimmed());
-    if (!match.hasMatch())
-        return std::nullopt;
-    const QDate date(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt());
-    const QTime time =
-        match.captured(4).isEmpty()
-            ? QTime(0, 0)
-            : QTime(match.captured(4).toInt(), match.captured(5).toInt(), match.captured(6).toInt());
-    if (!date.isValid() || !time.isValid())
-        return std::nullopt;
-    return DateAndTime{date, time};
-}
-std::optional<QString> NormaliseDateTime(const QString& text) {
-    const auto value = ParseDateAndTime(text);
-    if (!value)
-        return std::nullopt;
-    return value->date.toString(QStringLiteral("yyyy-MM-dd")) + u' ' +
-           value->time.toString(QStringLiteral("HH:mm:ss"));
-}
-std::optional<QString> NormaliseDate(const QString& text) {
-    const auto value = ParseDateAndTime(text);
-    if (!value)
-        return std::nullopt;
-    return value->date.toString(QStringLiteral("yyyy-MM-dd"));
-}
-// END OF STAND-IN
+using ImportDates::NormaliseDate;
+using ImportDates::NormaliseDateTime;
 
 constexpr int kDecimalsKept = 2;
 
@@ -255,14 +223,12 @@ QString RowCaption(int number) {
 }
 
 Sheet ReadSheet(const QString& path) {
-    // STAND-IN until SpreadsheetFiles::ReadWorkbook (.xls, .xlsx, .csv) is in this branch.
-    const SpreadsheetFiles::ReadResult read = SpreadsheetFiles::ReadXls(path);
+    const SpreadsheetFiles::ReadResult read = SpreadsheetFiles::ReadWorkbook(path);
     return Sheet{read.ok, read.error, read.rows};
 }
 
 QString SheetFilter() {
-    // STAND-IN until SpreadsheetFiles::WorkbookFilter() is in this branch.
-    return QStringLiteral("Excel 97-2003 (*.xls)");
+    return SpreadsheetFiles::WorkbookFilter();
 }
 
 QString WriteNotStored(const QString& path, const QList<Skipped>& notStored) {
