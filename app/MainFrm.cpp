@@ -17,6 +17,7 @@
 #include "reference/AccountantFrm.h"
 #include "reference/EditPasswordFrm.h"
 #include "reference/GradeFrm.h"
+#include "reference/ImportStudentFrm.h"
 #include "reference/NamePickers.h"
 #include "reference/PayeeFrm.h"
 #include "reference/PaytypeFrm.h"
@@ -259,6 +260,18 @@ void TfrmMain::ConnectEditor() {
         auto* form = new TfrmStudent(this);
         // The editor's pupil picker offers the pupils as they are now.
         connect(form, &TfrmStudent::studentsChanged, m_edit, &TfrmEdit::RefreshStudentList);
+        connect(form, &TfrmStudent::importRequested, this,
+                [this] { m_windows.Show(QStringLiteral("TfrmImportStudent")); });
+        return form;
+    });
+    // After a pupil import the register and the editor's pupil picker show the pupils as they are now.
+    m_windows.Register(QStringLiteral("TfrmImportStudent"), [this] {
+        auto* form = new TfrmImportStudent(this);
+        connect(form, &TfrmImportStudent::imported, this, [this] {
+            if (auto* pupils = qobject_cast<TfrmStudent*>(m_windows.Existing(QStringLiteral("TfrmStudent"))))
+                pupils->BindStudent();
+            m_edit->RefreshStudentList();
+        });
         return form;
     });
 }

@@ -310,7 +310,7 @@ void TfrmStudent::btnCleanClick() {
 }
 
 void TfrmStudent::btnImportClick() {
-    ShowTip(QStringLiteral("批量导入学生信息还不能使用"));
+    emit importRequested();
 }
 
 void TfrmStudent::btnRefreshClick() {

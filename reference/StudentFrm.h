@@ -59,6 +59,7 @@ public:
     void btnCancelClick();
     // Empties the name, sex and contact fields; the class and the entry date stay for the next pupil.
     void btnCleanClick();
+    // Opens the pupil import through importRequested().
     void btnImportClick();
     void btnRefreshClick();
     void btnExportClick();
@@ -70,6 +71,8 @@ public:
 signals:
     // A pupil was added, changed or deleted.
     void studentsChanged();
+    // "导入" was pressed: whoever makes the window opens the pupil import ("批量导入学生信息").
+    void importRequested();
 
 protected:
     void showEvent(QShowEvent* event) override;

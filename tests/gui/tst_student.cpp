@@ -1,15 +1,22 @@
 #include "app/MainFrm.h"
 #include "helpers/ADOHelper.h"
 #include "receipts/EditFrm.h"
+#include "receipts/ImportSamples.h"
+#include "receipts/ImportSheetPanel.h"
+#include "reference/ImportStudentFrm.h"
 #include "reference/StudentFrm.h"
+#include "spreadsheet/SheetSource.h"
 #include "spreadsheet/SpreadsheetFiles.h"
 #include "support/ClerkActions.h"
 #include "support/TestSession.h"
 #include "widgets/DataGridView.h"
 #include "widgets/LookupComboBox.h"
+#include "widgets/StringGrid.h"
 
 #include <QAbstractItemView>
 #include <QAction>
+#include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
@@ -20,6 +27,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 #include <QTreeView>
 
@@ -101,6 +109,51 @@ QStringList ShownNames(const DataGridView* grid) {
     QStringList names;
     AddShownNames(grid, QModelIndex(), names);
     return names;
+}
+
+// A workbook of text cells, its first row the title row.
+class TextSheet : public SheetSource {
+public:
+    explicit TextSheet(const QList<QStringList>& rows) : m_rows(rows) {}
+    int RowCount() const override { return int(m_rows.size()) - 1; }
+    int ColumnCount() const override { return int(m_rows.first().size()); }
+    QString Header(int column) const override { return m_rows.first().at(column); }
+    SheetCell Cell(int row, int column) const override {
+        const QString& text = m_rows.at(row + 1).at(column);
+        return text.isEmpty() ? SheetCell::Empty() : SheetCell::Text(text);
+    }
+
+private:
+    QList<QStringList> m_rows;
+};
+
+// Double-clicks a cell of the import grid and types text over what it holds.
+void EditCell(QTableView* grid, int row, int column, const QString& text) {
+    const QModelIndex index = grid->model()->index(row, column);
+    grid->scrollTo(index);
+    const QPoint cell = grid->visualRect(index).center();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell);
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell);
+    QWidget* editor = QApplication::focusWidget();
+    QVERIFY(qobject_cast<QLineEdit*>(editor));
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    TypeText(editor, text);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+}
+
+QStringList PickerNames(const LookupComboBox* picker) {
+    QStringList names;
+    for (int row = 0; row < picker->RowCount(); ++row)
+        names << picker->KeyValue(row);
+    return names;
+}
+
+QStringList NotStoredTexts(StringGrid* grid) {
+    QStringList texts;
+    for (int row = 0; row < grid->rowCount(); ++row)
+        texts << grid->Text(row, 1) + "|" + grid->Text(row, 2);
+    return texts;
 }
 
 } // namespace
@@ -370,6 +423,74 @@ private slots:
         QCOMPARE(editor->cbbStudentName->RowCount(), 0);
         QCOMPARE(editor->cbbStudentName->Text(), QStringLiteral("赵小乐"));
         QCOMPARE(editor->edtFatherPhone->text(), QStringLiteral("13700000000"));
+    }
+
+    // "导入" opens "批量导入学生信息": the sample workbook beside the program goes in; then an office's own
+    // list, one date corrected in the grid: pupils already registered are duplicates, a date
+    // that cannot be read keeps its row out, and the register and the editor's pupil picker show the new
+    // pupils at once.
+    void importFromTheRegister() {
+        AddPupils();
+        QVERIFY(ImportSamples::InstallSampleWorkbooks(m_session->Path()).error.isEmpty());
+        TfrmStudent& f = Open();
+        Click(f.btnImport);
+        auto* window =
+            qobject_cast<TfrmImportStudent*>(m_main->Windows().Existing(QStringLiteral("TfrmImportStudent")));
+        QVERIFY(window && window->isVisible() && !window->isModal());
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QCOMPARE(window->windowTitle(), QStringLiteral("批量导入学生信息"));
+        ImportSheetPanel* panel = window->pnlImport;
+        QCOMPARE(panel->lblMsg->text(), QStringLiteral("导入结果: 总数: 0"));
+        QVERIFY(panel->chkFirstTitle->isChecked());
+
+        m_session->Prompt().AnswerNextFile(m_session->Path() + ImportSamples::kPupilFileName);
+        QTest::mouseClick(panel->btnSelect, Qt::LeftButton);
+        QCOMPARE(panel->lblMsg->text(), QStringLiteral("总数：2"));
+        QCOMPARE(panel->sg->model()->columnCount(), 9);
+        QCOMPARE(panel->sg->model()->headerData(3, Qt::Horizontal).toString(), QStringLiteral("入园日期"));
+        QTest::mouseClick(panel->btnImport, Qt::LeftButton);
+        // Its 王小明 of 小一班 is registered already.
+        QCOMPARE(panel->lblMsg->text(), QStringLiteral("导入结果: 总数 2，成功 1，重复 1"));
+        QCOMPARE(f.tvStudent->RecordCount(), 4);
+        QCOMPARE(Stored().at(3),
+                 QStringLiteral("中二班|李思雨|女|2025-09-01|13700137000|13600136000|siyu_mama||和平街12号"));
+
+        const QString own = m_session->Path() + "新生.xls";
+        const QList<QStringList> rows{
+            {"班级", "姓名", "性别", "入园日期", "父亲电话", "母亲电话", "微信", "QQ", "住址"},
+            {"小一班", "赵小乐", "男", "2026/9/1", "13700000000", "", "", "", ""},
+            {"大班", "王小明", "男", "2025-3-1", "", "", "", "", ""},
+            {"小一班", " 钱小多 ", "女", "九月一日", "", "", "", "", ""},
+            {"小一班", "孙小雨", "女", "下学期", "", "", "", "", ""}};
+        QVERIFY(SpreadsheetFiles::WriteXls(own, TextSheet(rows), "学生").ok);
+        m_session->Prompt().AnswerNextFile(own);
+        QTest::mouseClick(panel->btnSelect, Qt::LeftButton);
+        QCOMPARE(panel->lblMsg->text(), QStringLiteral("总数：4"));
+        EditCell(panel->sg, 2, 3, QStringLiteral("2026年9月1日"));
+
+        m_main->PageControl1->setCurrentIndex(1);
+        TfrmEdit* editor = m_main->Editor();
+        QCOMPARE(editor->cbbGrade->currentText(), QStringLiteral("小一班"));
+        QVERIFY(!PickerNames(editor->cbbStudentName).contains(QStringLiteral("赵小乐")));
+        QTest::mouseClick(panel->btnImport, Qt::LeftButton);
+        QCOMPARE(panel->lblMsg->text(), QStringLiteral("导入结果: 总数 4，成功 2，重复 1"));
+        QCOMPARE(NotStoredTexts(panel->sgNotStored),
+                 QStringList({"2|重复：已有学生“王小明”（班级：大班）", "4|日期无法识别：入园日期“下学期”"}));
+        QCOMPARE(Stored().mid(4), QStringList({"小一班|赵小乐|男|2026-09-01|13700000000||||",
+                                               "小一班|钱小多|女|2026-09-01|||||"}));
+        QCOMPARE(f.tvStudent->RecordCount(), 6);
+        // The picker shows the pupils of the class on the sheet (in the order of the database's index).
+        QStringList names = PickerNames(editor->cbbStudentName);
+        names.sort();
+        QCOMPARE(names, QStringList({"李小华", "王小明", "赵小乐", "钱小多"}));
+        QVERIFY(m_session->Prompt().Messages().isEmpty());
+
+        // Opened again, it is the same window.
+        QTest::keyClick(window, Qt::Key_Escape);
+        QVERIFY(!window->isVisible());
+        Click(f.btnImport);
+        QCOMPARE(m_main->Windows().Existing(QStringLiteral("TfrmImportStudent")), window);
+        QVERIFY(window->isVisible());
     }
 
 private:
