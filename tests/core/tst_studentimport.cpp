@@ -215,6 +215,37 @@ private slots:
                  QStringLiteral("导入结果: 总数 10，成功 5，重复 0；已取消，第 6 行起未导入"));
     }
 
+    // The same pupils in the three kinds of file LibreOffice writes: every date form the office uses becomes
+    // the register's, whether the cell is a date or a text; numbers read as the phone numbers they are.
+    void workbooksOfEveryKind_data() {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("xls") << "libreoffice-pupils.xls";
+        QTest::newRow("xlsx") << "libreoffice-pupils.xlsx";
+        QTest::newRow("csv") << "libreoffice-pupils.csv";
+    }
+    void workbooksOfEveryKind() {
+        QFETCH(QString, file);
+        const ImportTable::Sheet sheet = ImportTable::ReadSheet(QStringLiteral(TEST_DATA_DIR "/") + file);
+        QVERIFY2(sheet.ok, qPrintable(sheet.error));
+        const ImportTable::Result result = StudentImport::Import(sheet.rows, true);
+        QCOMPARE(ImportTable::ResultLine(result), QStringLiteral("导入结果: 总数 11，成功 9，重复 1"));
+        QCOMPARE(NotStored(result), QStringList({"9 重复：已有学生“王小明”（班级：小一班）",
+                                                 "10 日期无法识别：入园日期“明年”"}));
+        QCOMPARE(
+            Stored(),
+            QStringList({"小一班|王小明|2025-09-01", "大班|王小明|2024-09-01", "小一班|李小华|2026-03-01",
+                         "中班|赵小乐|2025-09-01", "中班|钱小多|2025-09-01", "中班|孙小雨|2026-01-05",
+                         "中班|周小安|2026-01-05", "中班|吴小宝|", "托班|O'Neil 小杰|2026-02-01"}));
+        ResultSet first;
+        QVERIFY(GetQuery(first, "select * from tb_Student where id = (select min(id) from tb_Student)"));
+        QCOMPARE(first.AsString("FatherPhone"), QStringLiteral("13800138000"));
+        QCOMPARE(first.AsString("MotherPhone"), QStringLiteral("13900139000"));
+        QCOMPARE(first.AsString("QQ"), QStringLiteral("10001234"));
+        ResultSet address;
+        QVERIFY(GetQuery(address, "select Address from tb_Student where StudentName = '吴小宝'"));
+        QCOMPARE(address.AsString("Address"), QStringLiteral("和平街12号，2单元"));
+    }
+
     // The command line through the built program: the result line and one line per row not stored; exit 0
     // whenever the file was read, 1 when it cannot be, 2 for a wrong command line.
     void commandLine() {
