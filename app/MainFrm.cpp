@@ -17,10 +17,12 @@
 #include "reference/AccountantFrm.h"
 #include "reference/EditPasswordFrm.h"
 #include "reference/GradeFrm.h"
+#include "reference/ImportStudentFrm.h"
 #include "reference/NamePickers.h"
 #include "reference/PayeeFrm.h"
 #include "reference/PaytypeFrm.h"
 #include "reference/StatusFrm.h"
+#include "reference/StudentFrm.h"
 #include "reference/TermFrm.h"
 #include "reference/UserAccounts.h"
 #include "reference/UserFrm.h"
@@ -252,6 +254,24 @@ void TfrmMain::ConnectEditor() {
         auto* form = new TfrmGrade(this);
         // The editor's class picker offers the classes as they are now.
         connect(form, &TfrmGrade::gradesChanged, m_edit, &TfrmEdit::BindGradeList);
+        return form;
+    });
+    m_windows.Register(QStringLiteral("TfrmStudent"), [this] {
+        auto* form = new TfrmStudent(this);
+        // The editor's pupil picker offers the pupils as they are now.
+        connect(form, &TfrmStudent::studentsChanged, m_edit, &TfrmEdit::RefreshStudentList);
+        connect(form, &TfrmStudent::importRequested, this,
+                [this] { m_windows.Show(QStringLiteral("TfrmImportStudent")); });
+        return form;
+    });
+    // After a pupil import the register and the editor's pupil picker show the pupils as they are now.
+    m_windows.Register(QStringLiteral("TfrmImportStudent"), [this] {
+        auto* form = new TfrmImportStudent(this);
+        connect(form, &TfrmImportStudent::imported, this, [this] {
+            if (auto* pupils = qobject_cast<TfrmStudent*>(m_windows.Existing(QStringLiteral("TfrmStudent"))))
+                pupils->BindStudent();
+            m_edit->RefreshStudentList();
+        });
         return form;
     });
 }

@@ -16,6 +16,7 @@
 #include "receipts/ReceiptImport.h"
 #include "receipts/ReceiptPdfExport.h"
 #include "receipts/ReceiptStats.h"
+#include "reference/StudentImport.h"
 #include "report/DefaultTemplates.h"
 #include "widgets/WidgetPrompt.h"
 
@@ -172,6 +173,10 @@ QList<CommandLineModes::Mode> Modes() {
     modes.append(
         ImportMode(QStringLiteral("--import-receipts"), [](const QList<QStringList>& rows, bool title) {
             return ReceiptImport::Import(rows, title);
+        }));
+    modes.append(
+        ImportMode(QStringLiteral("--import-pupils"), [](const QList<QStringList>& rows, bool title) {
+            return StudentImport::Import(rows, title);
         }));
     return modes;
 }
