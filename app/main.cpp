@@ -61,9 +61,9 @@ Outcome AddDefaultTemplates() {
 }
 
 // receiptdesk OPTION FILE [--no-title] [--data FOLDER]: a spreadsheet import with the import window's logic;
-// the result line and one line per row not stored on stdout. Exit 0 when the file was read and every row was
-// stored or left out for its data (duplicates, unreadable dates), 1 when the file or the database could not
-// be read, or a row could not be stored.
+// the result line and one line per row not stored on stdout. Exit 0 when the file was read, whatever rows
+// were left out (duplicates, unreadable dates, rows the database refused: each has its line), 1 when the file
+// or the database could not be read or a batch of rows could not be committed.
 using ImportRun = std::function<ImportTable::Result(const QList<QStringList>& rows, bool firstRowIsTitle)>;
 CommandLineModes::Mode ImportMode(const QString& option, const ImportRun& import) {
     return {option, ImportTable::CommandUsage(option), false, [option, import](const QStringList& args) {
@@ -84,7 +84,7 @@ CommandLineModes::Mode ImportMode(const QString& option, const ImportRun& import
                 outcome.out = ImportTable::ReportLines(result);
                 if (!result.ok)
                     outcome.err << result.error;
-                if (!result.ok || result.failed > 0)
+                if (!result.ok)
                     outcome.exitCode = CommandLineModes::Failed;
                 return outcome;
             }};

@@ -5,14 +5,16 @@
 // Builds a database of N receipts (default 100000), writes 10,000 receipt rows of 31 columns as an .xls and
 // an .xlsx workbook, and imports each as the import window does (read the workbook, then every row through
 // the receipt import in its transactions), each format in a child process of its own so that its peak memory
-// is its own. Then the same .xls again (every row a duplicate) and `receiptdesk --import-receipts` as a
-// whole program run. It prints figures and asserts nothing.
+// is its own. Then the same .xls again (every row a duplicate), 10,000 pupils of 9 columns from an .xls into
+// the register, and `receiptdesk --import-receipts` as a whole program run. It prints figures and asserts
+// nothing.
 
 #include "bench/BenchSupport.h"
 #include "db/DatabaseSession.h"
 #include "helpers/ADOHelper.h"
 #include "receipts/ImportTable.h"
 #include "receipts/ReceiptImport.h"
+#include "reference/StudentImport.h"
 #include "spreadsheet/SheetSource.h"
 #include "spreadsheet/SpreadsheetFiles.h"
 
@@ -81,6 +83,29 @@ private:
     QString m_prefix;
 };
 
+// 10,000 pupils in 60 classes, entry dates in two hands.
+class PupilRows : public SheetSource {
+public:
+    int RowCount() const override { return kImportRows; }
+    int ColumnCount() const override { return int(StudentImport::Columns().size()); }
+    QString Header(int column) const override { return StudentImport::Columns().at(column).caption; }
+    SheetCell Cell(int row, int column) const override {
+        const QString& field = StudentImport::Columns().at(column).field;
+        if (field == QLatin1String("Grade"))
+            return SheetCell::Text(QStringLiteral("班级%1").arg(row % 60 + 1));
+        if (field == QLatin1String("StudentName"))
+            return SheetCell::Text(QStringLiteral("学生%1").arg(row + 1));
+        if (field == QLatin1String("InDate"))
+            return SheetCell::Text(row % 2 ? QStringLiteral("2024/9/%1").arg(1 + row % 28)
+                                           : QStringLiteral("2024年9月%1日").arg(1 + row % 28));
+        if (field == QLatin1String("Sex"))
+            return SheetCell::Text(row % 2 ? QStringLiteral("男") : QStringLiteral("女"));
+        if (field.endsWith(QLatin1String("Phone")))
+            return SheetCell::Text(QStringLiteral("1390013%1").arg(row % 10000, 4, 10, QLatin1Char('0')));
+        return SheetCell::Text(StudentImport::Columns().at(column).caption + QString::number(row % 7));
+    }
+};
+
 // Runs work in a child process (so that its memory is its own) and waits; false when it failed.
 bool InChild(const std::function<int()>& work) {
     std::fflush(stdout);
@@ -107,8 +132,13 @@ double CpuSeconds() {
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
+// Imports a sheet's rows; none: the receipt import.
+using Importer =
+    std::function<ImportTable::Result(const QList<QStringList>&, bool, const ImportTable::Progress&)>;
+
 // Reads the workbook and imports it into the program folder's database, printing the figures.
-int ImportFile(int argc, char* argv[], const QString& folder, const QString& path, const QString& label) {
+int ImportFile(int argc, char* argv[], const QString& folder, const QString& path, const QString& label,
+               const Importer& importer = {}) {
     QCoreApplication app(argc, argv);
     if (!OpenProgramFolder(folder))
         return 1;
@@ -122,9 +152,9 @@ int ImportFile(int argc, char* argv[], const QString& folder, const QString& pat
         return 0;
     }
     // The part of the work that needs no database: every row read and made into the records the insert
-    // stores.
+    // stores (receipts only).
     timer.restart();
-    for (int i = 1; i < sheet.rows.size(); ++i) {
+    for (int i = 1; importer == nullptr && i < sheet.rows.size(); ++i) {
         TReceiptMain receipt;
         TStudent student;
         ReceiptImport::FillRecords(ImportTable::ReadRow(ReceiptImport::Columns(), sheet.rows.at(i), i),
@@ -134,19 +164,22 @@ int ImportFile(int argc, char* argv[], const QString& folder, const QString& pat
     int progressCalls = 0;
     const double cpu = CpuSeconds();
     timer.restart();
-    const ImportTable::Result result = ReceiptImport::Import(sheet.rows, true, [&progressCalls](int, int) {
+    const ImportTable::Progress progress = [&progressCalls](int, int) {
         ++progressCalls;
         return true;
-    });
+    };
+    const ImportTable::Result result =
+        importer ? importer(sheet.rows, true, progress) : ReceiptImport::Import(sheet.rows, true, progress);
     const double import = Seconds(timer);
     const double importCpu = CpuSeconds() - cpu;
     Print(QStringLiteral("    %1: read %2 s, import %3 s, together %4 s (target <= 5 s); %5 rows/s")
               .arg(label, Num(read, 3), Num(import, 3), Num(read + import, 3),
                    Num(result.done / std::max(import, 1e-9), 0)));
-    Print(QStringLiteral(
-              "        the import's own processor time %1 s; reading the rows and making the records "
-              "alone %2 s")
-              .arg(Num(importCpu, 3), Num(records, 3)));
+    Print(
+        QStringLiteral("        the import's own processor time %1 s").arg(Num(importCpu, 3)) +
+        (importer
+             ? QString()
+             : QStringLiteral("; reading the rows and making the records alone %1 s").arg(Num(records, 3))));
     Print(QStringLiteral("        %1; peak memory %2 MB (%3 MB before reading; target <= 500 MB)")
               .arg(ImportTable::ResultLine(result), Num(PeakRssMb(), 1), Num(before, 1)));
     return result.ok ? 0 : 1;
@@ -158,6 +191,7 @@ int Run(int argc, char* argv[], const QString& folder, int rows) {
     const QString xls = folder + QStringLiteral("/导入收据.xls");
     const QString xlsx = folder + QStringLiteral("/导入收据.xlsx");
     const bool written = InChild([&] {
+        QCoreApplication app(argc, argv); // the writer keeps out of the program folder
         QElapsedTimer timer;
         timer.start();
         const SpreadsheetFiles::WriteResult a = SpreadsheetFiles::WriteXls(xls, ReceiptRows("XLS"), "收据");
@@ -186,10 +220,31 @@ int Run(int argc, char* argv[], const QString& folder, int rows) {
     Print(QStringLiteral("[4] The .xls again: every row a duplicate"));
     InChild([&] { return ImportFile(argc, argv, folder, xls, QStringLiteral(".xls again")); });
 
+    Print(
+        QStringLiteral("[5] %1 pupils of %2 columns from an .xls into the register, in a process of its own")
+            .arg(kImportRows)
+            .arg(StudentImport::Columns().size()));
+    const QString pupils = folder + QStringLiteral("/导入学生.xls");
+    if (!InChild([&] {
+            QCoreApplication child(argc, argv);
+            return SpreadsheetFiles::WriteXls(pupils, PupilRows(), "学生").ok ? 0 : 1;
+        }))
+        return 1;
+    InChild([&] {
+        return ImportFile(
+            argc, argv, folder, pupils, QStringLiteral("pupils .xls"),
+            [](const QList<QStringList>& rows, bool title, const ImportTable::Progress& progress) {
+                return StudentImport::Import(rows, title, progress);
+            });
+    });
+
     // The command line as a script runs it, on a copy of the rows under new numbers.
-    Print(QStringLiteral("[5] receiptdesk --import-receipts as a whole program run"));
+    Print(QStringLiteral("[6] receiptdesk --import-receipts as a whole program run"));
     const QString again = folder + QStringLiteral("/命令行.xls");
-    if (!InChild([&] { return SpreadsheetFiles::WriteXls(again, ReceiptRows("CLI"), "收据").ok ? 0 : 1; }))
+    if (!InChild([&] {
+            QCoreApplication app(argc, argv);
+            return SpreadsheetFiles::WriteXls(again, ReceiptRows("CLI"), "收据").ok ? 0 : 1;
+        }))
         return 1;
     QCoreApplication app(argc, argv);
     QProcess process;

@@ -77,8 +77,8 @@ ImportSheetPanel::ImportSheetPanel(int columns, const QString& exportName, Impor
     lblMsg->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     btnImport = MakeNamed<QPushButton>("btnImport", QStringLiteral("开始导入"), this);
-    btnImport->setToolTip(QStringLiteral("把表格中的行逐行保存；已有的编号算重复，不保存。导入中可以取消，"
-                                         "已保存的行保留"));
+    btnImport->setToolTip(
+        QStringLiteral("把表格中的行逐行保存；重复的行不保存。导入中可以取消，已保存的行保留"));
     btnOpenPath = MakeNamed<QPushButton>("btnOpenPath", QStringLiteral("打开模板目录"), this);
     btnOpenPath->setToolTip(QStringLiteral("打开程序目录，导入模板放在这里"));
     auto* buttonRow = new QHBoxLayout;

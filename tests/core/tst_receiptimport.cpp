@@ -618,23 +618,32 @@ private slots:
     }
 
     // The command line through the built program: the result line and one line per row not stored; exit 0
-    // whenever the file was read, whatever was left out.
+    // whenever the file was read, whatever was left out, a row the database refused included.
     void commandLine() {
         QList<QStringList> rows = Sheet(3);
         rows[2][0] = "O'Brien-1";
         rows.append(ReceiptCells({{"ReceiptNo", "R-0001"}}));
         rows.append(ReceiptCells({{"ReceiptNo", "R-0009"}, {"ReceiptDate", "昨天"}}));
+        rows.append(ReceiptCells({{"ReceiptNo", "R-0010"}}));
         const QString path = m_db->Path() + "收据.xls";
         QVERIFY(SpreadsheetFiles::WriteXls(path, RowsSheet(rows), "收据").ok);
+        SqlError error;
+        qint64 changes = 0;
+        QVERIFY2(DatabaseSession::Connection(&error)->Execute(
+                     "create trigger refuse before insert on tb_ReceiptMain when new.ReceiptNO = 'R-0010' "
+                     "begin select raise(abort, '拒收'); end",
+                     {}, &changes, &error),
+                 qPrintable(error.message));
         DatabaseSession::CloseConnection();
 
         ProgramRun run = RunProgram({"--import-receipts", path, "--data", m_db->Path()});
         QVERIFY2(run.finished, qPrintable(run.err));
         QCOMPARE(run.err, QString());
         QCOMPARE(run.exitCode, 0);
-        QCOMPARE(run.out, QStringLiteral("导入结果: 总数 5，成功 3，重复 1\n"
+        QCOMPARE(run.out, QStringLiteral("导入结果: 总数 6，成功 3，重复 1\n"
                                          "第 4 行（工作表第 5 行）：重复：单据编号“R-0001”已存在\n"
-                                         "第 5 行（工作表第 6 行）：日期无法识别：制单日期“昨天”\n"));
+                                         "第 5 行（工作表第 6 行）：日期无法识别：制单日期“昨天”\n"
+                                         "第 6 行（工作表第 7 行）：保存失败：拒收\n"));
         QCOMPARE(StoredNumbers(), (QStringList{"R-0001", "O'Brien-1", "R-0003"}));
         ResultSet row;
         QVERIFY(
@@ -650,7 +659,7 @@ private slots:
         run = RunProgram({"--import-receipts=" + path, "--no-title", "--data", m_db->Path()});
         QCOMPARE(run.exitCode, 0);
         QVERIFY2(
-            run.out.startsWith(QStringLiteral("导入结果: 总数 5，成功 0，重复 4\n"
+            run.out.startsWith(QStringLiteral("导入结果: 总数 6，成功 0，重复 4\n"
                                               "首行（工作表第 1 行）：日期无法识别：制单日期“制单日期”\n")),
             qPrintable(run.out));
     }
