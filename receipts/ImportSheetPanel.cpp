@@ -3,7 +3,7 @@
 #include "helpers/ADOHelper.h"
 #include "helpers/AppEnvironment.h"
 #include "helpers/BaseHelper.h"
-#include "helpers/DialogFolder.h"
+#include "helpers/GridHelper.h"
 #include "helpers/UiPrompt.h"
 #include "receipts/ImportSheetModel.h"
 #include "widgets/NamedControl.h"
@@ -234,16 +234,9 @@ void ImportSheetPanel::ShowNotStored() {
 }
 
 void ImportSheetPanel::btnExportNotStoredClick() {
-    const QString name = m_exportName + QStringLiteral(" 未导入的行（导出日期") +
-                         AppEnvironment::Now().date().toString(QStringLiteral("yyyy-MM-dd")) +
-                         QStringLiteral("）.xls");
-    QString path = UiPrompt::Current().SaveFileName(QStringLiteral("导出"), DialogFolder::StartPath(name),
-                                                    QStringLiteral("Excel 97-2003 (*.xls);;Excel (*.xlsx)"));
+    const QString path = AskExportPath(m_exportName + QStringLiteral(" 未导入的行"));
     if (path.isEmpty())
         return;
-    if (!path.endsWith(QStringLiteral(".xls"), Qt::CaseInsensitive) &&
-        !path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive))
-        path += QStringLiteral(".xls");
     const QString error = ImportTable::WriteNotStored(path, m_result.notStored);
     if (!error.isEmpty()) {
         ShowError(error);

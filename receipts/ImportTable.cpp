@@ -62,15 +62,8 @@ QString CentAmountText(const QString& text) {
         canonical.remove(0, 1);
     const qsizetype point = canonical.indexOf(u'.');
     QString digits = canonical.left(point) + canonical.mid(point + 1, kDecimalsKept);
-    if (canonical.at(point + 1 + kDecimalsKept) >= u'5') {
-        qsizetype i = digits.size() - 1;
-        while (i >= 0 && digits[i] == u'9')
-            digits[i--] = u'0';
-        if (i < 0)
-            digits.prepend(u'1');
-        else
-            digits[i] = QChar(digits[i].unicode() + 1);
-    }
+    if (canonical.at(point + 1 + kDecimalsKept) >= u'5')
+        AddOneToDigits(digits);
     const bool zero = std::all_of(digits.cbegin(), digits.cend(), [](QChar c) { return c == u'0'; });
     return (negative && !zero ? QStringLiteral("-") : QString()) +
            digits.left(digits.size() - kDecimalsKept) + u'.' + digits.right(kDecimalsKept);

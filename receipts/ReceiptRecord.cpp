@@ -48,15 +48,8 @@ std::optional<QString> CanonicalText(const QString& boxText) {
     // Every digit typed, the point implied before the last nine; decimals past the ninth round half up.
     const bool roundUp = fraction.size() > kDecimals && fraction[kDecimals] >= u'5';
     QString digits = whole + fraction.leftJustified(kDecimals, u'0', /*truncate=*/true);
-    if (roundUp) {
-        qsizetype i = digits.size() - 1;
-        while (i >= 0 && digits[i] == u'9')
-            digits[i--] = u'0';
-        if (i < 0)
-            digits.prepend(u'1');
-        else
-            digits[i] = QChar(digits[i].unicode() + 1);
-    }
+    if (roundUp)
+        AddOneToDigits(digits);
     // One integer digit at least, no leading zeros before it.
     qsizetype lead = 0;
     while (lead < digits.size() - kDecimals - 1 && digits[lead] == u'0')
@@ -182,6 +175,16 @@ QList<ReceiptColumn> BuildInsertColumns() {
 }
 
 } // namespace
+
+void AddOneToDigits(QString& digits) {
+    qsizetype i = digits.size() - 1;
+    while (i >= 0 && digits[i] == u'9')
+        digits[i--] = u'0';
+    if (i < 0)
+        digits.prepend(u'1');
+    else
+        digits[i] = QChar(digits[i].unicode() + 1);
+}
 
 bool IsNumber(const QString& text, bool allowDecimals, bool trim) {
     const QString s = trim ? text.trimmed() : text;

@@ -3,6 +3,8 @@
 #include "spreadsheet/SpreadsheetFiles.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include <cmath>
 
@@ -10,6 +12,25 @@ namespace SheetTable {
 
 QString ReadFailure(const QString& path, const QString& reason) {
     return QStringLiteral("无法读取文件：%1（%2）").arg(QDir::toNativeSeparators(path), reason);
+}
+
+QString ReadHead(const QString& path, QByteArray& head) {
+    const QFileInfo info(path);
+    if (!info.exists())
+        return ReadFailure(path, QStringLiteral("文件不存在"));
+    if (!info.isFile())
+        return ReadFailure(path, QStringLiteral("不是文件"));
+    if (info.size() == 0)
+        return ReadFailure(path, QStringLiteral("文件是空的"));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return ReadFailure(path, QStringLiteral("无法打开文件：%1").arg(file.errorString()));
+    head = file.read(8);
+    return {};
+}
+
+QByteArray XlsSignature() {
+    return QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
 }
 
 QString Damaged() {

@@ -2,7 +2,6 @@
 
 #include "spreadsheet/SheetTable.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 // A workbook is told by its first bytes before its name: a file saved as .xls by one program and renamed
@@ -15,27 +14,11 @@ using SheetTable::ReadFailure;
 
 ReadResult ReadWorkbook(const QString& path) {
     ReadResult result;
-    const QFileInfo info(path);
-    if (!info.exists()) {
-        result.error = ReadFailure(path, QStringLiteral("文件不存在"));
+    QByteArray magic;
+    result.error = SheetTable::ReadHead(path, magic);
+    if (!result.error.isEmpty())
         return result;
-    }
-    if (!info.isFile()) {
-        result.error = ReadFailure(path, QStringLiteral("不是文件"));
-        return result;
-    }
-    if (info.size() == 0) {
-        result.error = ReadFailure(path, QStringLiteral("文件是空的"));
-        return result;
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        result.error = ReadFailure(path, QStringLiteral("无法打开文件：%1").arg(file.errorString()));
-        return result;
-    }
-    const QByteArray magic = file.read(8);
-    file.close();
-    if (magic == QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)) {
+    if (magic == SheetTable::XlsSignature()) {
         // An .xls sheet holds at most 65,536 × 256 cells; more than the other kinds may give.
         result = ReadXls(path);
         if (result.ok && !result.rows.isEmpty() &&
@@ -46,7 +29,7 @@ ReadResult ReadWorkbook(const QString& path) {
     if (magic.startsWith("PK\x03\x04") || magic.startsWith("PK\x05\x06"))
         return ReadXlsx(path);
 
-    const QString suffix = info.suffix().toLower();
+    const QString suffix = QFileInfo(path).suffix().toLower();
     if (suffix == QLatin1String("csv") || suffix == QLatin1String("txt"))
         return ReadCsv(path);
     if (suffix == QLatin1String("xls"))

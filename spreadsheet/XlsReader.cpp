@@ -474,35 +474,18 @@ std::optional<QByteArray> DumpInChild(const QByteArray& path, int sheetIndex) {
 
 ReadResult ReadXls(const QString& path, int sheetIndex) {
     ReadResult result;
-    const QFileInfo info(path);
-    if (!info.exists()) {
-        result.error = ReadFailure(path, QStringLiteral("文件不存在"));
+    QByteArray magic;
+    result.error = SheetTable::ReadHead(path, magic);
+    if (!result.error.isEmpty())
+        return result;
+    if (magic.startsWith("PK\x03\x04")) {
+        result.error =
+            ReadFailure(path, QStringLiteral("这是 Excel 2007 及以上版本的 .xlsx 文件，不是 .xls 文件"));
         return result;
     }
-    if (!info.isFile()) {
-        result.error = ReadFailure(path, QStringLiteral("不是文件"));
+    if (magic != SheetTable::XlsSignature()) {
+        result.error = ReadFailure(path, kNotXls);
         return result;
-    }
-    if (info.size() == 0) {
-        result.error = ReadFailure(path, QStringLiteral("文件是空的"));
-        return result;
-    }
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            result.error = ReadFailure(path, QStringLiteral("无法打开文件：%1").arg(file.errorString()));
-            return result;
-        }
-        const QByteArray magic = file.read(8);
-        if (magic.startsWith("PK\x03\x04")) {
-            result.error =
-                ReadFailure(path, QStringLiteral("这是 Excel 2007 及以上版本的 .xlsx 文件，不是 .xls 文件"));
-            return result;
-        }
-        if (magic != QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)) {
-            result.error = ReadFailure(path, kNotXls);
-            return result;
-        }
     }
 
     const Scan scan = ScanWorkbook(path, sheetIndex);

@@ -71,13 +71,6 @@ QStringList Captions() {
     return cells;
 }
 
-QStringList GridTexts(StringGrid* grid) {
-    QStringList texts;
-    for (int row = 0; row < grid->rowCount(); ++row)
-        texts << grid->Text(row, 1) + "|" + grid->Text(row, 2);
-    return texts;
-}
-
 } // namespace
 
 class TestImportReceipt : public QObject {
@@ -153,7 +146,7 @@ private slots:
 
         QTest::mouseClick(panel->btnImport, Qt::LeftButton);
         QCOMPARE(panel->lblMsg->text(), QStringLiteral("导入结果: 总数 5，成功 3，重复 1"));
-        QCOMPARE(GridTexts(panel->sgNotStored),
+        QCOMPARE(ClerkActions::RowTexts(panel->sgNotStored),
                  QStringList({"2|重复：单据编号“R-0002”已存在", "5|日期无法识别：制单日期“下周”"}));
         QCOMPARE(panel->gbNotStored->title(), QStringLiteral("未导入的行（2 行）"));
         QCOMPARE(m_session->Prompt().Messages().size(), 0);

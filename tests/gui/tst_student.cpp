@@ -149,13 +149,6 @@ QStringList PickerNames(const LookupComboBox* picker) {
     return names;
 }
 
-QStringList NotStoredTexts(StringGrid* grid) {
-    QStringList texts;
-    for (int row = 0; row < grid->rowCount(); ++row)
-        texts << grid->Text(row, 1) + "|" + grid->Text(row, 2);
-    return texts;
-}
-
 } // namespace
 
 class TestStudent : public QObject {
@@ -474,7 +467,7 @@ private slots:
         QVERIFY(!PickerNames(editor->cbbStudentName).contains(QStringLiteral("赵小乐")));
         QTest::mouseClick(panel->btnImport, Qt::LeftButton);
         QCOMPARE(panel->lblMsg->text(), QStringLiteral("导入结果: 总数 4，成功 2，重复 1"));
-        QCOMPARE(NotStoredTexts(panel->sgNotStored),
+        QCOMPARE(ClerkActions::RowTexts(panel->sgNotStored),
                  QStringList({"2|重复：已有学生“王小明”（班级：大班）", "4|日期无法识别：入园日期“下学期”"}));
         QCOMPARE(Stored().mid(4), QStringList({"小一班|赵小乐|男|2026-09-01|13700000000||||",
                                                "小一班|钱小多|女|2026-09-01|||||"}));
