@@ -22,15 +22,11 @@
 #include <QFileInfo>
 #include <QProcess>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <functional>
 
 #include <ctime>
 
-#include <sys/wait.h>
-#include <unistd.h>
 
 using namespace Bench;
 
@@ -105,24 +101,6 @@ public:
         return SheetCell::Text(StudentImport::Columns().at(column).caption + QString::number(row % 7));
     }
 };
-
-// Runs work in a child process (so that its memory is its own) and waits; false when it failed.
-bool InChild(const std::function<int()>& work) {
-    std::fflush(stdout);
-    const pid_t child = fork();
-    if (child < 0) {
-        Fail(QStringLiteral("fork failed: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
-        return false;
-    }
-    if (child == 0) {
-        const int code = work();
-        std::fflush(stdout);
-        std::fflush(stderr);
-        _exit(code);
-    }
-    int status = 0;
-    return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 // The processor time this process has used, in seconds: on a shared machine the part of the wall time that
 // was our own work.
