@@ -23,10 +23,8 @@
 #include <QProcess>
 
 #include <cstdio>
-#include <functional>
-
 #include <ctime>
-
+#include <functional>
 
 using namespace Bench;
 
