@@ -245,4 +245,7 @@ void ImportSheetPanel::btnExportNotStoredClick() {
     UiPrompt::Current().Notify(QStringLiteral("已导出 %1 行到：%2")
                                    .arg(m_result.notStored.size())
                                    .arg(QDir::toNativeSeparators(path)));
+    // The main window's status bar may be hidden behind this window: the file opens as the answer, and
+    // OpenWithShell says where it is when no program opens it.
+    OpenWithShell(path);
 }

@@ -174,6 +174,7 @@ private slots:
                                                 {"2", "重复：单据编号“R-0002”已存在"},
                                                 {"5", "日期无法识别：制单日期“下周”"}}));
         QCOMPARE(m_session->Prompt().Notes().size(), 1);
+        QCOMPARE(m_session->Prompt().Opened(), QStringList{exported});
 
         // The same grid again with the title row as data: every receipt is a duplicate, the title's date and
         // row 5's cannot be read.
@@ -188,7 +189,7 @@ private slots:
 
         // The template folder is the program folder.
         QTest::mouseClick(panel->btnOpenPath, Qt::LeftButton);
-        QCOMPARE(m_session->Prompt().Opened(), QStringList{m_session->Path()});
+        QCOMPARE(m_session->Prompt().Opened(), (QStringList{exported, m_session->Path()}));
 
         // Esc closes the window; "导入" shows it again as it was left.
         QTest::keyClick(window, Qt::Key_Escape);
