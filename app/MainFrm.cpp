@@ -9,6 +9,7 @@
 #include "helpers/UiPrompt.h"
 #include "receipts/DeletedFrm.h"
 #include "receipts/EditFrm.h"
+#include "receipts/ImportReceiptFrm.h"
 #include "receipts/ListFrm.h"
 #include "receipts/ReceiptMain.h"
 #include "receipts/ReceiptNoFrm.h"
@@ -16,10 +17,12 @@
 #include "reference/AccountantFrm.h"
 #include "reference/EditPasswordFrm.h"
 #include "reference/GradeFrm.h"
+#include "reference/ImportStudentFrm.h"
 #include "reference/NamePickers.h"
 #include "reference/PayeeFrm.h"
 #include "reference/PaytypeFrm.h"
 #include "reference/StatusFrm.h"
+#include "reference/StudentFrm.h"
 #include "reference/TermFrm.h"
 #include "reference/UserAccounts.h"
 #include "reference/UserFrm.h"
@@ -215,6 +218,7 @@ void TfrmMain::ConnectEditor() {
         m_edit->ShowReceipt();
     };
     list.currentTemplate = [this] { return CurrentTemplate(); };
+    list.openImport = [this] { m_windows.Show(QStringLiteral("TfrmImportReceipt")); };
     m_list->SetHooks(list);
     // "保存并预览" / "保存并打印": the receipt just saved, whatever the list shows, highlights or ticks.
     editor.printReceipt = [this](bool preview) { m_list->PrintReceipt(m_edit->SavedReceiptNo(), preview); };
@@ -234,6 +238,12 @@ void TfrmMain::ConnectEditor() {
         return form;
     });
     m_windows.Register(QStringLiteral("TfrmStat"), [this] { return new TfrmStat(this); });
+    // After an import the list shows the stored receipts again.
+    m_windows.Register(QStringLiteral("TfrmImportReceipt"), [this] {
+        auto* form = new TfrmImportReceipt(this);
+        connect(form, &TfrmImportReceipt::imported, m_list, &TfrmList::BindReceiptMain);
+        return form;
+    });
     m_windows.Register(QStringLiteral("TfrmReceiptNo"), [this] {
         auto* form = new TfrmReceiptNo(this);
         // New settings give the editor's receipt a new number at once.
@@ -244,6 +254,24 @@ void TfrmMain::ConnectEditor() {
         auto* form = new TfrmGrade(this);
         // The editor's class picker offers the classes as they are now.
         connect(form, &TfrmGrade::gradesChanged, m_edit, &TfrmEdit::BindGradeList);
+        return form;
+    });
+    m_windows.Register(QStringLiteral("TfrmStudent"), [this] {
+        auto* form = new TfrmStudent(this);
+        // The editor's pupil picker offers the pupils as they are now.
+        connect(form, &TfrmStudent::studentsChanged, m_edit, &TfrmEdit::RefreshStudentList);
+        connect(form, &TfrmStudent::importRequested, this,
+                [this] { m_windows.Show(QStringLiteral("TfrmImportStudent")); });
+        return form;
+    });
+    // After a pupil import the register and the editor's pupil picker show the pupils as they are now.
+    m_windows.Register(QStringLiteral("TfrmImportStudent"), [this] {
+        auto* form = new TfrmImportStudent(this);
+        connect(form, &TfrmImportStudent::imported, this, [this] {
+            if (auto* pupils = qobject_cast<TfrmStudent*>(m_windows.Existing(QStringLiteral("TfrmStudent"))))
+                pupils->BindStudent();
+            m_edit->RefreshStudentList();
+        });
         return form;
     });
 }

@@ -10,9 +10,13 @@
 #include "helpers/ADOHelper.h"
 #include "helpers/AppEnvironment.h"
 #include "helpers/IniHelper.h"
+#include "receipts/ImportSamples.h"
+#include "receipts/ImportTable.h"
 #include "receipts/ReceiptExport.h"
+#include "receipts/ReceiptImport.h"
 #include "receipts/ReceiptPdfExport.h"
 #include "receipts/ReceiptStats.h"
+#include "reference/StudentImport.h"
 #include "report/DefaultTemplates.h"
 #include "widgets/WidgetPrompt.h"
 
@@ -35,19 +39,55 @@ void UseFolderAfter(const QStringList& args, const QString& option) {
         AppEnvironment::SetProgramFolder(QFileInfo(args[at + 1]).absoluteFilePath());
 }
 
-// Adds the default templates missing from Data/Template; fails (with the reason) when one could not be
-// written.
+// Adds the default templates missing from Data/Template and the sample import workbooks missing from the
+// program folder; fails (with the reason) when one could not be written.
 Outcome AddDefaultTemplates() {
     const Report::InstallResult templates =
         Report::InstallDefaultTemplates(AppEnvironment::DataPath(QStringLiteral("Data/Template")));
     Outcome outcome;
     if (!templates.written.isEmpty())
         outcome.out << QStringLiteral("已放入默认模板：%1").arg(templates.written.join(QStringLiteral("、")));
-    if (!templates.error.isEmpty()) {
-        outcome.exitCode = CommandLineModes::Failed;
-        outcome.err << templates.error;
+    const ImportSamples::InstallResult samples =
+        ImportSamples::InstallSampleWorkbooks(AppEnvironment::ProgramFolder());
+    if (!samples.written.isEmpty())
+        outcome.out << QStringLiteral("已放入导入模板：%1").arg(samples.written.join(QStringLiteral("、")));
+    for (const QString& error : {templates.error, samples.error}) {
+        if (!error.isEmpty()) {
+            outcome.exitCode = CommandLineModes::Failed;
+            outcome.err << error;
+        }
     }
     return outcome;
+}
+
+// receiptdesk OPTION FILE [--no-title] [--data FOLDER]: a spreadsheet import with the import window's logic;
+// the result line and one line per row not stored on stdout. Exit 0 when the file was read, whatever rows
+// were left out (duplicates, unreadable dates, rows the database refused: each has its line), 1 when the file
+// or the database could not be read or a batch of rows could not be committed.
+using ImportRun = std::function<ImportTable::Result(const QList<QStringList>& rows, bool firstRowIsTitle)>;
+CommandLineModes::Mode ImportMode(const QString& option, const ImportRun& import) {
+    return {option, ImportTable::CommandUsage(option), false, [option, import](const QStringList& args) {
+                const ImportTable::ParsedCommand parsed = ImportTable::ParseCommand(args, option);
+                if (!parsed.ok)
+                    return Outcome::WrongArguments(parsed.error);
+                if (auto failed = CommandLineModes::OpenDataFolder(parsed.command.dataFolder,
+                                                                   QStringLiteral("无法导入")))
+                    return *failed;
+                SqlError error;
+                if (!DatabaseSession::Connection(&error))
+                    return Outcome::Failure(QStringLiteral("无法打开数据库：%1").arg(error.message));
+                const ImportTable::Sheet sheet = ImportTable::ReadSheet(parsed.command.path);
+                if (!sheet.ok)
+                    return Outcome::Failure(sheet.error);
+                const ImportTable::Result result = import(sheet.rows, parsed.command.firstRowIsTitle);
+                Outcome outcome;
+                outcome.out = ImportTable::ReportLines(result);
+                if (!result.ok)
+                    outcome.err << result.error;
+                if (!result.ok)
+                    outcome.exitCode = CommandLineModes::Failed;
+                return outcome;
+            }};
 }
 
 // The command-line modes.
@@ -66,7 +106,8 @@ QList<CommandLineModes::Mode> Modes() {
                       return outcome;
                   }});
     // receiptdesk --add-templates [FOLDER]: puts the default templates that are missing into
-    // FOLDER/Data/Template (an update of an installed program); templates that are there stay as they are.
+    // FOLDER/Data/Template and the sample import workbooks into FOLDER (an update of an installed program);
+    // files that are there stay as they are.
     modes.append({QStringLiteral("--add-templates"),
                   QStringLiteral("用法：receiptdesk --add-templates [目录]"), false,
                   [](const QStringList& args) {
@@ -129,6 +170,14 @@ QList<CommandLineModes::Mode> Modes() {
              const ReceiptPdfExport::Result result = ReceiptPdfExport::Run(request);
              return result.ok ? Outcome::Success(result.message) : Outcome::Failure(result.message);
          }});
+    modes.append(
+        ImportMode(QStringLiteral("--import-receipts"), [](const QList<QStringList>& rows, bool title) {
+            return ReceiptImport::Import(rows, title);
+        }));
+    modes.append(
+        ImportMode(QStringLiteral("--import-pupils"), [](const QList<QStringList>& rows, bool title) {
+            return StudentImport::Import(rows, title);
+        }));
     return modes;
 }
 

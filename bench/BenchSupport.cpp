@@ -579,7 +579,7 @@ std::vector<QList<QVariant>> MakeReceiptInserts(int count, QString* sql, int* co
     return rows;
 }
 
-bool BuildReceiptDatabaseInChild(int argc, char* argv[], const QString& folder, int rows) {
+bool InChild(const std::function<int()>& work) {
     std::fflush(stdout);
     const pid_t child = fork();
     if (child < 0) {
@@ -587,13 +587,17 @@ bool BuildReceiptDatabaseInChild(int argc, char* argv[], const QString& folder, 
         return false;
     }
     if (child == 0) {
-        const int code = BuildDatabase(argc, argv, folder, rows);
+        const int code = work();
         std::fflush(stdout);
         std::fflush(stderr);
         _exit(code); // no destructors: the temporary folder belongs to the parent
     }
     int status = 0;
-    if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool BuildReceiptDatabaseInChild(int argc, char* argv[], const QString& folder, int rows) {
+    if (!InChild([&] { return BuildDatabase(argc, argv, folder, rows); })) {
         Fail(QStringLiteral("building the database failed"));
         return false;
     }

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QVariant>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -62,6 +63,8 @@ bool OpenProgramFolder(const QString& folder);
 // process (so that its memory does not count in the parent's peak), printing "[1] Build ..." figures.
 // Call before the parent makes a QCoreApplication or any thread. True on success.
 bool BuildReceiptDatabaseInChild(int argc, char* argv[], const QString& folder, int rows);
+// Runs work in a child process (so that its memory is its own) and waits for it; false when it failed.
+bool InChild(const std::function<int()>& work);
 
 // Parameters of `count` new realistic receipts for single-row inserts into the open database, with the
 // insert statement (placeholders) in sql and the number of columns it fills in columnCount; empty after a

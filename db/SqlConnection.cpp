@@ -11,6 +11,7 @@
 #include <cctype>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -209,7 +210,8 @@ SqlConnection::~SqlConnection() {
 }
 
 SqlConnection::SqlConnection(SqlConnection&& other) noexcept
-    : m_db(other.m_db), m_options(other.m_options), m_consoleGuard(other.m_consoleGuard) {
+    : m_db(other.m_db), m_options(other.m_options), m_consoleGuard(other.m_consoleGuard),
+      m_repeated(std::exchange(other.m_repeated, {})) {
     other.m_db = nullptr;
     other.m_consoleGuard = false;
     SetConsoleGuard(m_consoleGuard); // the authorizer notes refusals in this object now
@@ -221,6 +223,7 @@ SqlConnection& SqlConnection::operator=(SqlConnection&& other) noexcept {
         m_db = other.m_db;
         m_options = other.m_options;
         m_consoleGuard = other.m_consoleGuard;
+        m_repeated = std::exchange(other.m_repeated, {});
         other.m_db = nullptr;
         other.m_consoleGuard = false;
         SetConsoleGuard(m_consoleGuard);
@@ -230,6 +233,9 @@ SqlConnection& SqlConnection::operator=(SqlConnection&& other) noexcept {
 
 void SqlConnection::Close() {
     m_consoleGuard = false;
+    for (sqlite3_stmt* stmt : std::as_const(m_repeated))
+        sqlite3_finalize(stmt);
+    m_repeated.clear();
     if (m_db) {
         sqlite3_close_v2(m_db);
         m_db = nullptr;
@@ -307,6 +313,50 @@ bool SqlConnection::Open(const Options& options, SqlError* error) {
 bool SqlConnection::Execute(const QString& sql, const SqlParams& params, qint64* changes, SqlError* error,
                             const QVariantMap& named) {
     return Run(sql, params, named, nullptr, changes, error);
+}
+
+bool SqlConnection::ExecuteRepeated(const QString& sql, const SqlParams& params, qint64* changes,
+                                    SqlError* error) {
+    if (!m_db || m_consoleGuard)
+        return Execute(sql, params, changes, error);
+    sqlite3_stmt* stmt = m_repeated.value(sql);
+    if (!stmt) {
+        const QByteArray utf8 = sql.toUtf8();
+        const char* tail = nullptr;
+        if (sqlite3_prepare_v2(m_db, utf8.constData(), int(utf8.size()), &stmt, &tail) != SQLITE_OK ||
+            !stmt || !QByteArray(tail).trimmed().isEmpty()) {
+            // Not one statement that prepares: run as any other, which reports what is wrong.
+            sqlite3_finalize(stmt);
+            return Execute(sql, params, changes, error);
+        }
+        m_repeated.insert(sql, stmt);
+    }
+    SqlError local;
+    SqlError& err = error ? *error : local;
+    err = {};
+    if (changes)
+        *changes = 0;
+    const int paramCount = sqlite3_bind_parameter_count(stmt);
+    if (paramCount != params.size()) {
+        err = SqlError::Other(paramCount > params.size() ? QStringLiteral("语句中的参数多于给出的值")
+                                                         : QStringLiteral("给出的值多于语句中的参数"));
+        return false;
+    }
+    for (int i = 1; i <= paramCount; ++i)
+        Bind(stmt, i, params[i - 1]);
+    const int changesBefore = sqlite3_total_changes(m_db);
+    int rc = SQLITE_ROW;
+    while (rc == SQLITE_ROW)
+        rc = sqlite3_step(stmt);
+    const bool ok = rc == SQLITE_DONE;
+    if (!ok)
+        err = FromConnection(m_db);
+    else if (changes)
+        *changes = sqlite3_total_changes(m_db) - changesBefore;
+    // Reset at once, so that the kept statement holds no lock and no value between calls.
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    return ok;
 }
 
 bool SqlConnection::Query(const QString& sql, const SqlParams& params, ResultSet* result, SqlError* error) {

@@ -4,12 +4,14 @@
 #include "db/SqlError.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 // Values bound to the "?" and ":name" parameters of a statement, in the order the parameters appear.
 // An invalid QVariant binds NULL, a QByteArray a blob, integers and booleans an integer, doubles a real,
@@ -53,6 +55,11 @@ public:
     // takes that value instead. changes receives the number of rows inserted, updated or deleted.
     bool Execute(const QString& sql, const SqlParams& params, qint64* changes, SqlError* error,
                  const QVariantMap& named = {});
+    // Runs one statement that stays prepared on this connection until it closes, for a statement run
+    // thousands of times in a row (the receipt insert of an import): later calls with the same text only bind
+    // its "?" parameters and run it. Rows it returns are not kept. Text holding more than one statement, and
+    // any statement while the console guard is on, runs as Execute.
+    bool ExecuteRepeated(const QString& sql, const SqlParams& params, qint64* changes, SqlError* error);
     // Runs sql and fetches the rows of its (last) result whole into result.
     bool Query(const QString& sql, const SqlParams& params, ResultSet* result, SqlError* error);
     // The same, also counting the rows the statements changed.
@@ -88,5 +95,6 @@ private:
     sqlite3* m_db = nullptr;
     Options m_options;
     bool m_consoleGuard = false;
-    bool m_consoleRefused = false; // set by the console's authorizer when it refuses
+    bool m_consoleRefused = false;            // set by the console's authorizer when it refuses
+    QHash<QString, sqlite3_stmt*> m_repeated; // the statements ExecuteRepeated keeps prepared
 };

@@ -27,6 +27,12 @@ CommandLineOptions::Parsed CommandLineOptions::Parse(const QStringList& argument
             return fail(QStringLiteral("选项 %1 只能给一次").arg(name));
         seen.append(name);
 
+        if (option->flag) {
+            if (equals >= 0)
+                return fail(QStringLiteral("选项 %1 后面不带值").arg(name));
+            parsed.values.append(Value{name, QString()});
+            continue;
+        }
         QString value;
         if (equals >= 0)
             value = argument.mid(equals + 1);

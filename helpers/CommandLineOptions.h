@@ -5,13 +5,15 @@
 #include <QStringList>
 
 // The options of the program's command-line modes (--export-receipts, --print-pdf): each written
-// "--name value" or "--name=value"; a value may not start with "--". Messages are one line in Chinese.
+// "--name value" or "--name=value" (a flag alone: "--name"); a value may not start with "--". Messages are
+// one line in Chinese.
 namespace CommandLineOptions {
 
 struct Option {
     QString name;            // "--from"
     QString valueName;       // what the value is, for "选项 --from 后面缺少日期（yyyy-MM-dd）"
     bool repeatable = false; // may be given more than once
+    bool flag = false;       // takes no value ("--no-title"); its Value holds empty text
 };
 
 struct Value {

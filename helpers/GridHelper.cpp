@@ -185,18 +185,23 @@ void AddLayoutActions(QMenu* menu, const QList<DataGridView*>& views, bool withD
         menu->addAction(QStringLiteral("删除全部格式"), menu, [] { DeleteAllcxGridStyle(); });
 }
 
-void ExportGridToXls(const QString& baseText, DataGridView* grid, bool openAfter) {
+QString AskExportPath(const QString& baseText) {
     const QString name = baseText + QStringLiteral("（导出日期") +
                          AppEnvironment::Now().date().toString(QStringLiteral("yyyy-MM-dd")) +
                          QStringLiteral("）.xls");
     QString path = UiPrompt::Current().SaveFileName(QStringLiteral("导出"), DialogFolder::StartPath(name),
                                                     QStringLiteral("Excel 97-2003 (*.xls);;Excel (*.xlsx)"));
+    if (!path.isEmpty() && !path.endsWith(QStringLiteral(".xls"), Qt::CaseInsensitive) &&
+        !path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive))
+        path += QStringLiteral(".xls");
+    return path;
+}
+
+void ExportGridToXls(const QString& baseText, DataGridView* grid, bool openAfter) {
+    const QString path = AskExportPath(baseText);
     if (path.isEmpty())
         return;
-    // A name without .xls or .xlsx gets .xls: an export never takes another kind of file's name.
     const bool xlsx = path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive);
-    if (!xlsx && !path.endsWith(QStringLiteral(".xls"), Qt::CaseInsensitive))
-        path += QStringLiteral(".xls");
 
     const GridSheet sheet(grid);
     QProgressDialog progress(QStringLiteral("正在导出 %1 行…").arg(sheet.RowCount()), QStringLiteral("取消"),

@@ -39,8 +39,12 @@ void DeleteAllcxGridStyle();
 // Adds "保存显示格式", "恢复显示格式" and (withDeleteAll) "删除全部格式" to a grid's context menu.
 void AddLayoutActions(QMenu* menu, const QList<DataGridView*>& views, bool withDeleteAll = true);
 
-// Asks where to save (proposing baseText + "（导出日期yyyy-MM-dd）.xls" in the folder DialogFolder gives) and
-// writes the rows the grid shows, every group expanded, in its column order with its captions, as an .xls
-// (default) or .xlsx workbook; then notes where the file went and opens it when openAfter (saying where it
-// is when no program opens it).
+// Asks where to save an export, proposing baseText + "（导出日期yyyy-MM-dd）.xls" in the folder DialogFolder
+// gives; a name without .xls or .xlsx gets .xls, so that an export never takes another kind of file's name.
+// Empty when the clerk cancelled.
+QString AskExportPath(const QString& baseText);
+
+// Asks where to save (AskExportPath) and writes the rows the grid shows, every group expanded, in its column
+// order with its captions, as an .xls (default) or .xlsx workbook; then notes where the file went and opens
+// it when openAfter (saying where it is when no program opens it).
 void ExportGridToXls(const QString& baseText, DataGridView* grid, bool openAfter);

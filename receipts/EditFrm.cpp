@@ -577,6 +577,13 @@ void TfrmEdit::BindStudentList() {
         {100, 150, 100, 150, 150, 150, 150, 150, 400}, QStringLiteral("StudentName"), params);
 }
 
+void TfrmEdit::RefreshStudentList() {
+    const bool loading = m_loading;
+    m_loading = true;
+    BindStudentList();
+    m_loading = loading;
+}
+
 void TfrmEdit::BindGradeList() {
     const QString shown = cbbGrade->currentText();
     BindComboBox(QStringLiteral("tb_Grade"), cbbGrade);

@@ -67,6 +67,9 @@ public:
     void CleanStudent();
     void CleanItems();
     void BindStudentList();
+    // Binds the pupil picker again after the register was changed. The pupil on the sheet, with its sex,
+    // entry date and contact data, stays exactly as it is: the picker's rows follow, the sheet does not.
+    void RefreshStudentList();
     // Fills the class picker again after the classes were changed. The class on the sheet stays chosen while
     // the list still has it, and a stored receipt being changed keeps its class even when the list no longer
     // has it; otherwise the first class is shown. The amounts on the sheet stay as they are: they follow a

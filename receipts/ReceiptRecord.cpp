@@ -5,6 +5,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <iterator>
@@ -47,15 +48,8 @@ std::optional<QString> CanonicalText(const QString& boxText) {
     // Every digit typed, the point implied before the last nine; decimals past the ninth round half up.
     const bool roundUp = fraction.size() > kDecimals && fraction[kDecimals] >= u'5';
     QString digits = whole + fraction.leftJustified(kDecimals, u'0', /*truncate=*/true);
-    if (roundUp) {
-        qsizetype i = digits.size() - 1;
-        while (i >= 0 && digits[i] == u'9')
-            digits[i--] = u'0';
-        if (i < 0)
-            digits.prepend(u'1');
-        else
-            digits[i] = QChar(digits[i].unicode() + 1);
-    }
+    if (roundUp)
+        AddOneToDigits(digits);
     // One integer digit at least, no leading zeros before it.
     qsizetype lead = 0;
     while (lead < digits.size() - kDecimals - 1 && digits[lead] == u'0')
@@ -91,13 +85,6 @@ QString AmountCaption(ReceiptAmount amount) {
     return QString();
 }
 
-// A field the code names itself: it always exists.
-QString& Field(TReceiptMain& receipt, const QString& name) {
-    QString* field = ReceiptField(receipt, name);
-    Q_ASSERT_X(field, "ReceiptRecord", qPrintable(name));
-    return *field;
-}
-
 // The record's fields by name, taken from the one field list so that names and order live in one place.
 struct ReceiptFieldEntry {
     const char* name;
@@ -123,20 +110,35 @@ const StudentFieldEntry kStudentFields[] = {
 };
 #undef STUDENT_FIELDS
 
-// Names are looked up without regard to letter case, as the database treats column names.
+// Names are looked up without regard to letter case, as the database treats column names. The names as the
+// record spells them are found without making a lower-case copy first (the import looks up hundreds per row).
 template <typename Entry, std::size_t N>
 auto MemberIndex(const Entry (&entries)[N]) {
     QHash<QString, decltype(Entry::member)> index;
-    for (const Entry& entry : entries)
-        index.insert(QString::fromLatin1(entry.name).toLower(), entry.member);
+    for (const Entry& entry : entries) {
+        const QString name = QString::fromLatin1(entry.name);
+        index.insert(name, entry.member);
+        index.insert(name.toLower(), entry.member);
+    }
     return index;
+}
+
+template <typename Member>
+Member FindMember(const QHash<QString, Member>& index, const QString& name) {
+    const auto exact = index.constFind(name);
+    return exact != index.cend() ? *exact : index.value(name.toLower(), nullptr);
 }
 
 using ReceiptMemberPointer = QString TReceiptMain::*;
 
 ReceiptMemberPointer ReceiptMember(const QString& name) {
     static const auto index = MemberIndex(kReceiptFields);
-    return index.value(name.toLower(), nullptr);
+    return FindMember(index, name);
+}
+
+QString TStudent::*StudentMember(const QString& name) {
+    static const auto index = MemberIndex(kStudentFields);
+    return FindMember(index, name);
 }
 
 QList<ReceiptColumn> BuildInsertColumns() {
@@ -173,6 +175,16 @@ QList<ReceiptColumn> BuildInsertColumns() {
 }
 
 } // namespace
+
+void AddOneToDigits(QString& digits) {
+    qsizetype i = digits.size() - 1;
+    while (i >= 0 && digits[i] == u'9')
+        digits[i--] = u'0';
+    if (i < 0)
+        digits.prepend(u'1');
+    else
+        digits[i] = QChar(digits[i].unicode() + 1);
+}
 
 bool IsNumber(const QString& text, bool allowDecimals, bool trim) {
     const QString s = trim ? text.trimmed() : text;
@@ -245,14 +257,71 @@ QString AmountName(ReceiptAmount amount) {
     return QString();
 }
 
+namespace {
+
+// The fields an item or an amount fills, found by name once (an import fills thousands of receipts).
+struct ItemFields {
+    ReceiptMemberPointer value = nullptr;                      // ItemN
+    std::array<ReceiptMemberPointer, kItemDigits + 1> digit{}; // [k]: ItemN_k
+};
+struct AmountFields {
+    ReceiptMemberPointer value = nullptr;                                // X
+    std::array<ReceiptMemberPointer, kAmountDigits + 1> digit{};         // [k]: Xk
+    ReceiptMemberPointer capital = nullptr;                              // XBig
+    ReceiptMemberPointer capitalDigitsText = nullptr;                    // XBigTmp
+    std::array<ReceiptMemberPointer, kCapitalDigits + 1> capitalDigit{}; // [k]: XBigk
+};
+
+ReceiptMemberPointer Member(const QString& name) {
+    const ReceiptMemberPointer member = ReceiptMember(name);
+    Q_ASSERT_X(member, "ReceiptRecord", qPrintable(name));
+    return member;
+}
+
+const ItemFields& FieldsOfItem(int n) {
+    static const std::array<ItemFields, kItemCount> items = [] {
+        std::array<ItemFields, kItemCount> list;
+        for (int i = 0; i < kItemCount; ++i) {
+            const QString item = QStringLiteral("Item%1").arg(i + 1);
+            list[i].value = Member(item);
+            for (int k = 1; k <= kItemDigits; ++k)
+                list[i].digit[k] = Member(item + QStringLiteral("_%1").arg(k));
+        }
+        return list;
+    }();
+    return items[n - 1];
+}
+
+const AmountFields& FieldsOfAmount(ReceiptAmount amount) {
+    static const std::array<AmountFields, 5> amounts = [] {
+        std::array<AmountFields, 5> list;
+        for (ReceiptAmount a : {ReceiptAmount::Total, ReceiptAmount::Discount, ReceiptAmount::Actual,
+                                ReceiptAmount::Prepay, ReceiptAmount::Unpay}) {
+            AmountFields& fields = list[int(a)];
+            const QString x = AmountName(a);
+            fields.value = Member(x);
+            for (int k = 1; k <= kAmountDigits; ++k)
+                fields.digit[k] = Member(x + QString::number(k));
+            fields.capital = Member(x + QStringLiteral("Big"));
+            fields.capitalDigitsText = Member(x + QStringLiteral("BigTmp"));
+            for (int k = 1; k <= kCapitalDigits; ++k)
+                fields.capitalDigit[k] = Member(x + QStringLiteral("Big") + QString::number(k));
+        }
+        return list;
+    }();
+    return amounts[int(amount)];
+}
+
+} // namespace
+
 void DeriveItem(TReceiptMain& receipt, int n, const QString& boxText) {
     if (n < 1 || n > kItemCount)
         return;
-    const QString item = QStringLiteral("Item%1").arg(n);
+    const ItemFields& fields = FieldsOfItem(n);
     const QString canonical = CanonicalAmountText(boxText);
-    Field(receipt, item) = canonical;
+    receipt.*fields.value = canonical;
     for (int k = kItemDigits; k >= 1; --k)
-        Field(receipt, item + QStringLiteral("_%1").arg(k)) = MoneyDigitAt(canonical, k + kDigitOffset);
+        receipt.*fields.digit[k] = MoneyDigitAt(canonical, k + kDigitOffset);
 }
 
 bool DeriveAmount(TReceiptMain& receipt, ReceiptAmount amount, const QString& boxText, QString* error) {
@@ -266,18 +335,18 @@ bool DeriveAmount(TReceiptMain& receipt, ReceiptAmount amount, const QString& bo
     if (error)
         error->clear();
 
-    const QString x = AmountName(amount);
-    Field(receipt, x) = *canonical;
+    const AmountFields& fields = FieldsOfAmount(amount);
+    receipt.*fields.value = *canonical;
     for (int k = kAmountDigits; k >= 1; --k)
-        Field(receipt, x + QString::number(k)) = MoneyDigitAt(*canonical, k + kDigitOffset);
+        receipt.*fields.digit[k] = MoneyDigitAt(*canonical, k + kDigitOffset);
     // The capital forms take the number as typed, not the nine-decimal text (a canonical text implies a
     // readable one).
     const double value = ParseNumber(text).value_or(0.0);
-    Field(receipt, x + QStringLiteral("Big")) = MoneyToCapital(value);
+    receipt.*fields.capital = MoneyToCapital(value);
     const QString capitalDigits = MoneyToCapitalDigits(value);
-    Field(receipt, x + QStringLiteral("BigTmp")) = capitalDigits;
+    receipt.*fields.capitalDigitsText = capitalDigits;
     for (int k = kCapitalDigits; k >= 1; --k)
-        Field(receipt, x + QStringLiteral("Big") + QString::number(k)) = CharacterFromRight(capitalDigits, k);
+        receipt.*fields.capitalDigit[k] = CharacterFromRight(capitalDigits, k);
     return true;
 }
 
@@ -292,8 +361,12 @@ const QString* ReceiptField(const TReceiptMain& receipt, const QString& name) {
 }
 
 QString* StudentField(TStudent& student, const QString& name) {
-    static const auto index = MemberIndex(kStudentFields);
-    const auto member = index.value(name.toLower(), nullptr);
+    const auto member = StudentMember(name);
+    return member ? &(student.*member) : nullptr;
+}
+
+const QString* StudentField(const TStudent& student, const QString& name) {
+    const auto member = StudentMember(name);
     return member ? &(student.*member) : nullptr;
 }
 

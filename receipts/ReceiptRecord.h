@@ -23,6 +23,9 @@ QString GeneralNumberText(double value);
 // double's own nine decimals would read 12345678.119999999); more than nine decimals are rounded half up, and
 // a value that rounds to zero has no "-". A number too large for a double counts as unreadable.
 QString CanonicalAmountText(const QString& boxText);
+// Adds one to the number that a string of decimal digits spells, carrying as far as needed: "129" gives
+// "130", "99" gives "100". The step of rounding a digit string up.
+void AddOneToDigits(QString& digits);
 // The number an amount column stores for the text of its box: the canonical text read as a double.
 double AmountValue(const QString& boxText);
 
@@ -45,6 +48,7 @@ bool DeriveAmount(TReceiptMain& receipt, ReceiptAmount amount, const QString& bo
 QString* ReceiptField(TReceiptMain& receipt, const QString& name);
 const QString* ReceiptField(const TReceiptMain& receipt, const QString& name);
 QString* StudentField(TStudent& student, const QString& name);
+const QString* StudentField(const TStudent& student, const QString& name);
 // The names of the record's fields in declaration order (211 of them).
 const QStringList& ReceiptFieldNames();
 

@@ -20,13 +20,13 @@ constexpr int kConstraintViolated = 19;
 
 // The value of one column from the current receipt or pupil. Amounts go in as numbers, so that the table
 // keeps them as REAL; every other value as the text the record holds.
-QVariant ColumnValue(const ReceiptColumn& column) {
+QVariant ColumnValue(const ReceiptColumn& column, const TReceiptMain& receipt, const TStudent& student) {
     if (column.fromStudent) {
-        const QString* field = StudentField(CurrentStudent(), column.name);
+        const QString* field = StudentField(student, column.name);
         Q_ASSERT_X(field, "ReceiptStore", qPrintable(column.name));
         return *field;
     }
-    const QString* field = ReceiptField(std::as_const(CurrentReceipt()), column.name);
+    const QString* field = ReceiptField(receipt, column.name);
     Q_ASSERT_X(field, "ReceiptStore", qPrintable(column.name));
     return column.amount ? QVariant(AmountValue(*field)) : QVariant(*field);
 }
@@ -75,8 +75,21 @@ QString TwoDecimalText(double value) {
 
 } // namespace
 
-qint64 AddReceiptMain() {
+std::optional<qint64> InsertReceiptMain(SqlConnection& connection, const TReceiptMain& receipt,
+                                        const TStudent& student, SqlError* error) {
     static const QString sql = InsertStatement();
+    SqlParams values;
+    values.reserve(InsertColumns().size());
+    for (const ReceiptColumn& column : InsertColumns())
+        values.append(ColumnValue(column, receipt, student));
+    qint64 changes = 0;
+    // Kept prepared: an import runs it for every row.
+    if (!connection.ExecuteRepeated(sql, values, &changes, error))
+        return std::nullopt;
+    return changes > 0 ? connection.LastInsertRowId() : 0;
+}
+
+qint64 AddReceiptMain() {
     TReceiptMain& receipt = CurrentReceipt();
     if (receipt.ReceiptNo.trimmed().isEmpty()) {
         // No number was issued (the numbering could not store its counter): nothing is stored without one.
@@ -86,16 +99,7 @@ qint64 AddReceiptMain() {
     SqlError error;
     SqlConnection* connection = DatabaseSession::Connection(&error);
     if (connection) {
-        const auto insert = [&]() -> std::optional<qint64> {
-            SqlParams values;
-            values.reserve(InsertColumns().size());
-            for (const ReceiptColumn& column : InsertColumns())
-                values.append(ColumnValue(column));
-            qint64 changes = 0;
-            if (!connection->Execute(sql, values, &changes, &error))
-                return std::nullopt;
-            return changes > 0 ? connection->LastInsertRowId() : 0;
-        };
+        const auto insert = [&] { return InsertReceiptMain(*connection, receipt, CurrentStudent(), &error); };
         if (const std::optional<qint64> id = insert())
             return *id;
         // Another copy of the program stored this number first. The next free number is found and the receipt
@@ -126,7 +130,7 @@ bool UpdateReceiptMain() {
     SqlParams values;
     values.reserve(UpdateColumns().size() + 3);
     for (const ReceiptColumn& column : UpdateColumns())
-        values.append(ColumnValue(column));
+        values.append(ColumnValue(column, receipt, CurrentStudent()));
     values << receipt.LastDataEditor << receipt.LastDataEditTime << receipt.ReceiptNo;
     return ExecSQL(sql, values);
 }

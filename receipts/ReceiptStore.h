@@ -1,6 +1,11 @@
 #pragma once
 
+#include "db/SqlConnection.h"
+#include "receipts/ReceiptMain.h"
+
 #include <QString>
+
+#include <optional>
 
 // Storing the current receipt (CurrentReceipt, CurrentStudent) and loading a stored one.
 
@@ -9,6 +14,11 @@
 // number is unique), the next number is taken (NextReceiptNo, put into CurrentReceipt().ReceiptNo) and the
 // insert tried again, a few times at most. A receipt without a number is refused (with a message).
 qint64 AddReceiptMain();
+// The insert itself, of any receipt and pupil records, through connection (inside a caller's transaction, as
+// the spreadsheet import runs it): the new row's Id (0 when no row was added), nothing with the reason in
+// error when the database refused the row. No message, no second try under another number.
+std::optional<qint64> InsertReceiptMain(SqlConnection& connection, const TReceiptMain& receipt,
+                                        const TStudent& student, SqlError* error);
 
 // Writes the current receipt and pupil over the stored row with the same number, raising DataEditCount and
 // stamping LastDataEditor / LastDataEditTime from the record; Selected, Status, ReceiptNO, Creator and the

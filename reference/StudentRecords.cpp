@@ -1,20 +1,47 @@
 #include "reference/StudentRecords.h"
 
 #include "helpers/ADOHelper.h"
-#include "receipts/ReceiptMain.h"
+
+namespace {
+
+const QString kExistsSql = QStringLiteral(" select StudentName \n from   tb_Student \n where  Grade = ? \n"
+                                          " and    StudentName = ? \n limit  1 \n");
+const QString kInsertSql =
+    QStringLiteral(" insert into tb_Student \n"
+                   " ( Grade, StudentName, Sex, InDate, FatherPhone, MotherPhone, Weixin, QQ, Address ) \n"
+                   " values ( ?, ?, ?, ?, ?, ?, ?, ?, ? ) ");
+
+SqlParams ExistsParams(const TStudent& student) {
+    return {student.Grade, student.StudentName};
+}
+
+SqlParams InsertParams(const TStudent& student) {
+    return {student.Grade,       student.StudentName, student.Sex, student.InDate, student.FatherPhone,
+            student.MotherPhone, student.Weixin,      student.QQ,  student.Address};
+}
+
+} // namespace
 
 bool StudentExists() {
-    const TStudent& student = CurrentStudent();
-    return Exists(QStringLiteral(" select StudentName \n from   tb_Student \n where  Grade = ? \n"
-                                 " and    StudentName = ? \n"),
-                  {student.Grade, student.StudentName});
+    return Exists(kExistsSql, ExistsParams(CurrentStudent()));
 }
 
 bool AddStudent() {
-    const TStudent& student = CurrentStudent();
-    return ExecSQL(QStringLiteral(" insert into tb_Student \n"
-                                  " ( Grade, StudentName, Sex, InDate, FatherPhone, MotherPhone, Weixin, QQ, "
-                                  "Address ) \n values ( ?, ?, ?, ?, ?, ?, ?, ?, ? ) "),
-                   {student.Grade, student.StudentName, student.Sex, student.InDate, student.FatherPhone,
-                    student.MotherPhone, student.Weixin, student.QQ, student.Address});
+    return ExecSQL(kInsertSql, InsertParams(CurrentStudent()));
+}
+
+std::optional<bool> StudentExists(SqlConnection& connection, const TStudent& student, SqlError* error) {
+    ResultSet found;
+    if (!connection.Query(kExistsSql, ExistsParams(student), &found, error))
+        return std::nullopt;
+    return found.RecordCount() > 0;
+}
+
+bool AddStudent(SqlConnection& connection, const TStudent& student, SqlError* error) {
+    qint64 changes = 0;
+    if (!connection.Execute(kInsertSql, InsertParams(student), &changes, error))
+        return false;
+    if (changes == 0 && error)
+        *error = SqlError::Other(QStringLiteral("数据库没有写入这一行"));
+    return changes > 0;
 }

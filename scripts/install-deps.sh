@@ -8,7 +8,7 @@ packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools
     libsqlcipher-dev sqlcipher libsodium-dev
-    libfreexl-dev libxlsxwriter-dev libzint-dev libcups2-dev
+    libfreexl-dev libxlsxwriter-dev libzip-dev libzint-dev libcups2-dev
     fonts-arphic-uming fonts-wqy-microhei
     qt6-translations-l10n
     unzip

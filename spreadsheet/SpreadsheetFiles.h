@@ -53,5 +53,29 @@ struct ReadResult {
 // out. A damaged, truncated, empty, encrypted or mislabelled file gives ok = false and a clear error; FreeXL
 // runs in a child process, so that no file can bring the program down.
 ReadResult ReadXls(const QString& path, int sheetIndex = 0);
+// The first worksheet (in the workbook's order) of an .xlsx file: libzip opens the container, Qt's XML
+// stream reader the parts. Texts (shared and inline strings) as they are, a formula as its last result (which
+// ReadXls cannot give); numbers as
+// ReadXls writes them; a number in a date format (the built-in ones and any format with d, m, y, h or s
+// outside quotes and brackets) as "yyyy-MM-dd", "yyyy-MM-dd HH:mm:ss" or "HH:mm:ss" after what the format
+// shows; booleans "TRUE" and "FALSE"; error values and empty cells "". Rows padded as ReadXls does. A
+// damaged, truncated or encrypted file, or one too large to read (more than kMaxCells cells in the padded
+// table, parts that unpack to more than 256 MB (a zip bomb), a text over a million characters), gives ok =
+// false and a clear error.
+ReadResult ReadXlsx(const QString& path);
+// A text file of comma-separated values (tab-separated when its first line holds tabs and no comma):
+// UTF-8 with or without a byte order mark, UTF-16 with one, else GBK (GB 18030) as Chinese office programs
+// save it. Quoted fields may hold separators, doubled quotes and line breaks. Every cell is text as it
+// stands; sheetNames holds the file's base name. Files over 256 MB and tables over kMaxCells cells are
+// refused.
+ReadResult ReadCsv(const QString& path);
+// The first worksheet of an .xls, .xlsx or .csv file, told apart by the file's first bytes (a compound file,
+// a zip container) and otherwise by its extension (.csv, .txt); any other file gives ok = false, and so does
+// an .xls sheet of more than kMaxCells cells.
+ReadResult ReadWorkbook(const QString& path);
+// The open-file dialog's filter for ReadWorkbook: all three kinds first, then each on its own.
+QString WorkbookFilter();
+// The most cells (rows × columns after padding) ReadXlsx, ReadCsv and ReadWorkbook hand back.
+constexpr qsizetype kMaxCells = 5'000'000;
 
 } // namespace SpreadsheetFiles

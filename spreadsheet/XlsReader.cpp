@@ -1,5 +1,7 @@
 #include "spreadsheet/SpreadsheetFiles.h"
 
+#include "spreadsheet/SheetTable.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -38,13 +40,11 @@ constexpr quint16 kBoolErr = 0x0205;
 constexpr int kMaxRecordData = 8224;
 constexpr quint32 kEndOfChain = 0xFFFFFFFE;
 
-QString ReadFailure(const QString& path, const QString& reason) {
-    return QStringLiteral("无法读取文件：%1（%2）").arg(QDir::toNativeSeparators(path), reason);
-}
+using SheetTable::ReadFailure;
 
-const QString kDamaged = QStringLiteral("文件已损坏或不完整");
+const QString kDamaged = SheetTable::Damaged();
 const QString kNotXls = QStringLiteral("不是 Excel 97-2003 工作簿（.xls）文件");
-const QString kEncrypted = QStringLiteral("文件设有密码保护，请在 Excel 中取消密码后再读取");
+const QString kEncrypted = SheetTable::Encrypted();
 
 quint16 U16(const uchar* p) {
     return qFromLittleEndian<quint16>(p);
@@ -132,11 +132,15 @@ std::optional<QByteArray> WorkbookStream(const uchar* data, qint64 size, QString
         return std::nullopt;
     const auto* entries = reinterpret_cast<const uchar*>(directory->constData());
     const quint32 miniCutoff = U32(data + 56);
+    bool encryptedPackage = false;
     for (qsizetype offset = 0; offset + 128 <= directory->size(); offset += 128) {
         const uchar* entry = entries + offset;
         const int nameBytes = std::min<int>(U16(entry + 64), 64);
         const QString name =
             QString::fromUtf16(reinterpret_cast<const char16_t*>(entry), std::max(nameBytes / 2 - 1, 0));
+        // A password-protected .xlsx is a compound file too: its workbook lies encrypted in this stream.
+        if (entry[66] == 2 && name == QLatin1String("EncryptedPackage"))
+            encryptedPackage = true;
         if (entry[66] != 2 || (name != QLatin1String("Workbook") && name != QLatin1String("Book")))
             continue;
         const quint32 start = U32(entry + 116);
@@ -164,7 +168,7 @@ std::optional<QByteArray> WorkbookStream(const uchar* data, qint64 size, QString
         stream.truncate(length);
         return stream;
     }
-    *error = kNotXls;
+    *error = encryptedPackage ? kEncrypted : kNotXls;
     return std::nullopt;
 }
 
@@ -258,34 +262,6 @@ QString FreeXlFailure(int code) {
     default:
         return kDamaged + QStringLiteral("，错误代码 %1").arg(code);
     }
-}
-
-// A number as a spreadsheet shows it in a wide column: 15 significant digits, no exponent, no trailing zeros.
-QString PlainNumber(double value) {
-    if (!std::isfinite(value))
-        return QString();
-    if (value == std::trunc(value) && std::fabs(value) < 1e15)
-        return QString::number(qint64(value));
-    const QString text = QString::number(value, 'g', 15);
-    const qsizetype e = text.indexOf(u'e');
-    if (e < 0)
-        return text;
-    // d.dddde±x: move the point x places.
-    const int exponent = text.mid(e + 1).toInt();
-    QString digits = text.left(e);
-    const bool negative = digits.startsWith(u'-');
-    if (negative)
-        digits.remove(0, 1);
-    digits.remove(u'.');
-    const int point = 1 + exponent;
-    QString plain;
-    if (point <= 0)
-        plain = QStringLiteral("0.") + QString(-point, u'0') + digits;
-    else if (point >= digits.size())
-        plain = digits + QString(point - digits.size(), u'0');
-    else
-        plain = digits.left(point) + u'.' + digits.mid(point);
-    return negative ? u'-' + plain : plain;
 }
 
 // FreeXL's answers, handed from the child process to the parent as little-endian words, bytes, doubles and
@@ -498,35 +474,18 @@ std::optional<QByteArray> DumpInChild(const QByteArray& path, int sheetIndex) {
 
 ReadResult ReadXls(const QString& path, int sheetIndex) {
     ReadResult result;
-    const QFileInfo info(path);
-    if (!info.exists()) {
-        result.error = ReadFailure(path, QStringLiteral("文件不存在"));
+    QByteArray magic;
+    result.error = SheetTable::ReadHead(path, magic);
+    if (!result.error.isEmpty())
+        return result;
+    if (magic.startsWith("PK\x03\x04")) {
+        result.error =
+            ReadFailure(path, QStringLiteral("这是 Excel 2007 及以上版本的 .xlsx 文件，不是 .xls 文件"));
         return result;
     }
-    if (!info.isFile()) {
-        result.error = ReadFailure(path, QStringLiteral("不是文件"));
+    if (magic != SheetTable::XlsSignature()) {
+        result.error = ReadFailure(path, kNotXls);
         return result;
-    }
-    if (info.size() == 0) {
-        result.error = ReadFailure(path, QStringLiteral("文件是空的"));
-        return result;
-    }
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            result.error = ReadFailure(path, QStringLiteral("无法打开文件：%1").arg(file.errorString()));
-            return result;
-        }
-        const QByteArray magic = file.read(8);
-        if (magic.startsWith("PK\x03\x04")) {
-            result.error =
-                ReadFailure(path, QStringLiteral("这是 Excel 2007 及以上版本的 .xlsx 文件，不是 .xls 文件"));
-            return result;
-        }
-        if (magic != QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)) {
-            result.error = ReadFailure(path, kNotXls);
-            return result;
-        }
     }
 
     const Scan scan = ScanWorkbook(path, sheetIndex);
@@ -571,8 +530,6 @@ ReadResult ReadXls(const QString& path, int sheetIndex) {
     const quint32 rows = in.Word();
     const quint32 columns = in.Word();
     QList<QStringList> table;
-    int usedRows = 0;
-    int usedColumns = 0;
     for (quint32 r = 0; r < rows && in.Ok(); ++r) {
         QStringList row;
         row.reserve(columns);
@@ -587,17 +544,13 @@ ReadResult ReadXls(const QString& path, int sheetIndex) {
             } else if (type == FREEXL_CELL_INT) {
                 text = QString::number(qint32(in.Word()));
             } else if (type == FREEXL_CELL_DOUBLE) {
-                text = PlainNumber(in.Double());
+                text = SheetTable::PlainNumber(in.Double());
             } else if (type != FREEXL_CELL_NULL) {
                 text = in.Text();
             }
             // Boolean and error cells stay empty.
             if (scan.blanks.contains(CellKey(r, c)))
                 text.clear();
-            if (!text.isEmpty()) {
-                usedRows = int(r) + 1;
-                usedColumns = std::max(usedColumns, int(c) + 1);
-            }
             row.append(text);
         }
         table.append(row);
@@ -608,9 +561,7 @@ ReadResult ReadXls(const QString& path, int sheetIndex) {
         return result;
     }
 
-    table.resize(usedRows);
-    for (QStringList& row : table)
-        row.resize(usedColumns);
+    SheetTable::Trim(table);
     result.rows = std::move(table);
     result.ok = true;
     return result;

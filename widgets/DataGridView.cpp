@@ -473,6 +473,12 @@ void DataGridView::CollapseAll() {
     m_tree->collapseAll();
 }
 
+void DataGridView::SetSearchBoxBelow(bool below) {
+    auto* box = static_cast<QVBoxLayout*>(layout());
+    box->removeWidget(m_search);
+    box->insertWidget(below ? box->count() : 0, m_search);
+}
+
 void DataGridView::SetSearchText(const QString& text) {
     m_search->setText(text);
     ApplySearch();

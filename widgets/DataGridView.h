@@ -90,6 +90,8 @@ public:
     void ApplyLayout(const GridLayout& layout);
 
     QLineEdit* SearchBox() const { return m_search; }
+    // Puts the search box under the rows (below the footer) instead of above them.
+    void SetSearchBoxBelow(bool below);
     QTreeView* TreeView() const;
     QWidget* Footer() const;
 

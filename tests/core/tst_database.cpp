@@ -163,6 +163,46 @@ private slots:
         QVERIFY(m_prompt->OnlyMessage().startsWith(QStringLiteral("【方法】ExecSQL")));
     }
 
+    // A statement kept prepared runs again and again with new values, reports a refused row and goes on,
+    // holds no lock between calls, and is let go when the connection closes.
+    void repeatedStatementStaysPrepared() {
+        SqlError error;
+        SqlConnection* connection = DatabaseSession::Connection(&error);
+        QVERIFY(connection);
+        const QString insert = QStringLiteral("insert into tb_Term (Name) values (?)");
+        qint64 changes = 0;
+        QVERIFY(
+            connection->Execute("create unique index idx_term_name on tb_Term (Name)", {}, &changes, &error));
+        for (const char* name : {"一", "二", "三"}) {
+            QVERIFY2(connection->ExecuteRepeated(insert, {QString::fromUtf8(name)}, &changes, &error),
+                     qPrintable(error.message));
+            QCOMPARE(changes, 1);
+        }
+        QVERIFY(!connection->ExecuteRepeated(insert, {QStringLiteral("二")}, &changes, &error));
+        QVERIFY2(error.message.contains(QStringLiteral("UNIQUE")), qPrintable(error.message));
+        QCOMPARE(changes, 0);
+        QVERIFY(!connection->ExecuteRepeated(insert, {}, &changes, &error));
+        QVERIFY(connection->ExecuteRepeated(insert, {QStringLiteral("四")}, &changes, &error));
+        QVERIFY(!connection->InTransaction());
+
+        // Another connection may write at once: nothing is held between calls.
+        SqlConnection other;
+        QVERIFY(other.Open(DatabaseSession::CurrentOptions(), &error));
+        QVERIFY(other.Execute("insert into tb_Term (Name) values ('五')", {}, &changes, &error));
+        other.Close();
+        ResultSet rs;
+        QVERIFY(GetQuery(rs, "select group_concat(Name, '') from (select Name from tb_Term order by ID)"));
+        QVERIFY2(rs.Text(0, 0).endsWith(QStringLiteral("一二三四五")), qPrintable(rs.Text(0, 0)));
+
+        // Two statements in one text run as Execute runs them.
+        QVERIFY(connection->ExecuteRepeated("insert into tb_Term (Name) values ('六'); "
+                                            "insert into tb_Term (Name) values ('七')",
+                                            {}, &changes, &error));
+        QCOMPARE(changes, 2);
+        DatabaseSession::CloseConnection();
+        QVERIFY(Exists("select * from tb_Term where Name = '七'"));
+    }
+
     void execSqlWithBlobStoresBytesInEveryRow() {
         const QByteArray jpeg("\xff\xd8\xff\xe0 picture \x00 bytes", 21);
         QVERIFY(ExecSQLWithBlob("update tb_Translate set Logo=:Logo", "Logo", jpeg));

@@ -71,7 +71,7 @@ QStringList Entries(const QString& folder) {
 }
 
 // Rows of a CSV file without quoted fields.
-Table ReadCsv(const QString& path) {
+Table ReadPlainCsv(const QString& path) {
     Table rows;
     for (const QByteArray& line : ReadBytes(path).split('\n')) {
         if (!line.isEmpty())
@@ -250,7 +250,7 @@ void tst_Spreadsheet::readsWorkbooksOfAnotherProgram_data() {
         << QStringList{"收费", "第二页"};
     QTest::newRow("roster with a string table over several records")
         << QStringLiteral("libreoffice-roster.xls") << 0
-        << ReadCsv(Fixture(QStringLiteral("libreoffice-roster.csv"))) << QStringList{"libreoffice-roster"};
+        << ReadPlainCsv(Fixture(QStringLiteral("libreoffice-roster.csv"))) << QStringList{"libreoffice-roster"};
 }
 
 void tst_Spreadsheet::readsWorkbooksOfAnotherProgram() {

@@ -3,6 +3,8 @@
 #include "db/DatabaseSession.h"
 #include "helpers/ADOHelper.h"
 #include "helpers/IniHelper.h"
+#include "spreadsheet/SheetSource.h"
+#include "spreadsheet/SpreadsheetFiles.h"
 #include "support/ProgramRun.h"
 #include "support/TestDatabase.h"
 #include "support/TestTemplates.h"
@@ -12,6 +14,21 @@
 #include <QTest>
 
 namespace {
+
+// A workbook of text cells, the first row its title row.
+class TextRows : public SheetSource {
+public:
+    explicit TextRows(const QList<QStringList>& rows) : m_rows(rows) {}
+    int RowCount() const override { return int(m_rows.size()) - 1; }
+    int ColumnCount() const override { return int(m_rows.first().size()); }
+    QString Header(int column) const override { return m_rows.first().at(column); }
+    SheetCell Cell(int row, int column) const override {
+        return SheetCell::Text(m_rows.at(row + 1).at(column));
+    }
+
+private:
+    QList<QStringList> m_rows;
+};
 
 // Two receipts and a template in a fresh data folder; the program reads the folder's own settings file.
 struct Fixture {
@@ -98,8 +115,27 @@ private slots:
         QTest::newRow("statistics over a day that does not exist")
             << QStringList{"--stats", "--to", "2024-02-30' or '1'='1", "--data", "FOLDER"} << 2 << "--to"
             << "";
+        QTest::newRow("import from a missing file named with format marks")
+            << QStringList{"--import-receipts", "FOLDER/%n%s%1.xls", "--data", "FOLDER"} << 1
+            << "无法读取文件"
+            << "";
+        QTest::newRow("import from a file climbing out of the folder")
+            << QStringList{"--import-receipts", "FOLDER/../../../../../etc/passwd", "--data", "FOLDER"} << 1
+            << "无法读取文件"
+            << "";
+        QTest::newRow("import from a folder")
+            << QStringList{"--import-receipts", "FOLDER/目录.pdf", "--data", "FOLDER"} << 1 << "无法读取文件"
+            << "";
+        QTest::newRow("import from the database file itself")
+            << QStringList{"--import-receipts", "FOLDER/Data/Data.dll", "--data", "FOLDER"} << 1
+            << "无法读取文件"
+            << "";
+        QTest::newRow("import with a statement for a file name")
+            << QStringList{"--import-receipts", "a.xls'; delete from tb_ReceiptMain; --", "--data", "FOLDER"}
+            << 1 << "无法读取文件"
+            << "";
         QTest::newRow("unknown option")
-            << QStringList{"--import-receipts", "FOLDER/a.xls"} << 2 << "未知的选项：--import-receipts"
+            << QStringList{"--import-everything", "FOLDER/a.xls"} << 2 << "未知的选项：--import-everything"
             << "";
         QTest::newRow("unknown option after a known argument")
             << QStringList{"FOLDER", "--verbose"} << 2 << "未知的选项：--verbose"
@@ -128,6 +164,38 @@ private slots:
         if (!unwritten.isEmpty())
             QVERIFY(!QFile::exists(QString(unwritten).replace(QStringLiteral("FOLDER"), folder)));
         QCOMPARE(FileDigest(f.db.DatabasePath()), before);
+    }
+
+    // Receipt numbers made of SQL in an imported workbook are numbers like any other: stored as written, and
+    // the stored receipts stay as they were; the one equal to a stored number is a duplicate.
+    void importsNumbersMadeOfSql() {
+        Fixture f;
+        QVERIFY(f.ready);
+        const QStringList numbers{"A-001", "A-001' OR '1'='1", "x'); delete from tb_ReceiptMain; --", "A-00%",
+                                  "A-002\n"};
+        QList<QStringList> rows{{"单据编号", "制单日期"}};
+        for (const QString& number : numbers)
+            rows.append({number, "2024-03-05"});
+        const QString path = f.db.Path() + QStringLiteral("收据.xls");
+        QVERIFY(SpreadsheetFiles::WriteXls(path, TextRows(rows), QStringLiteral("收据")).ok);
+
+        const ProgramRun run =
+            RunProgram(QStringLiteral(RECEIPTDESK_PATH), {"--import-receipts", path, "--data", f.db.Path()},
+                       QStringLiteral("no-such-platform"));
+        QVERIFY2(run.finished, qPrintable(run.err));
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.err, QString());
+        QVERIFY2(run.out.startsWith(QStringLiteral("导入结果: 总数 5，成功 4，重复 1\n")),
+                 qPrintable(run.out));
+        ResultSet stored;
+        QVERIFY(GetQuery(stored,
+                         QStringLiteral("select ReceiptNO, StudentName from tb_ReceiptMain order by Id")));
+        QStringList texts;
+        for (stored.First(); !stored.Eof(); stored.Next())
+            texts << stored.AsString(QStringLiteral("ReceiptNO")) + u'|' +
+                         stored.AsString(QStringLiteral("StudentName"));
+        QCOMPARE(texts, QStringList({"A-001|张小明", "A-002|张小明", "A-001' OR '1'='1|",
+                                     "x'); delete from tb_ReceiptMain; --|", "A-00%|", "A-002\n|"}));
     }
 
     // A settings file no program wrote (here 2 MB) is refused at once with a message instead of being read

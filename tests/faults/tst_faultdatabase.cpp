@@ -20,6 +20,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
@@ -303,6 +304,10 @@ private slots:
         const pid_t pid = fork();
         QVERIFY(pid >= 0);
         if (pid == 0) {
+            // Only the other ends stay open, so that the wait for "go" ends when the test ends, whatever
+            // check stopped it.
+            close(toChild[1]);
+            close(fromChild[0]);
             SqlConnection db;
             SqlError error;
             qint64 changes = 0;
@@ -315,6 +320,18 @@ private slots:
             (void)!read(toChild[0], &c, 1);
             _exit(0);
         }
+        close(toChild[0]);
+        close(fromChild[1]);
+        // A failed check returns early: the child is stopped then rather than left holding the lock.
+        bool reaped = false;
+        const auto stopChild = qScopeGuard([&] {
+            close(toChild[1]);
+            close(fromChild[0]);
+            if (!reaped) {
+                kill(pid, SIGKILL);
+                waitpid(pid, nullptr, 0);
+            }
+        });
         char ready = 0;
         QCOMPARE(read(fromChild[0], &ready, 1), 1);
         QCOMPARE(ready, 'y');
@@ -339,9 +356,8 @@ private slots:
         const char go = 'g';
         QCOMPARE(write(toChild[1], &go, 1), 1);
         int status = 0;
-        waitpid(pid, &status, 0);
-        for (int fd : {toChild[0], toChild[1], fromChild[0], fromChild[1]})
-            close(fd);
+        reaped = waitpid(pid, &status, 0) == pid;
+        QVERIFY(WIFEXITED(status));
         // The other program never committed: its row is gone, and ours goes in now.
         m_prompt->Clear();
         QVERIFY(ExecSQL("insert into tb_Term (Name) values ('我')"));

@@ -80,25 +80,25 @@ private slots:
     // A window plugs in with one line; until then its item is disabled. It is made once and kept.
     void windowsAreMadeOnceAndShownAgain() {
         TfrmMain main;
-        QVERIFY(!main.N4->isEnabled());
-        // The five name lists and the classes are there from the start.
-        for (QAction* item : {main.N19, main.N3, main.N2, main.N28, main.miStatus, main.N26})
+        QVERIFY(!main.N11->isEnabled());
+        // The five name lists, the classes and the pupils are there from the start.
+        for (QAction* item : {main.N19, main.N3, main.N2, main.N28, main.miStatus, main.N26, main.N4})
             QVERIFY2(item->isEnabled(), qPrintable(item->text()));
         QVERIFY(main.N21->isEnabled() && main.N23->isEnabled()); // the designer and the refresh
         int made = 0;
-        main.Windows().Register(QStringLiteral("TfrmStudent"), [&] {
+        main.Windows().Register(QStringLiteral("TfrmLogo"), [&] {
             ++made;
             auto* window = new QWidget(&main);
-            window->setWindowTitle(QStringLiteral("学生信息"));
+            window->setWindowTitle(QStringLiteral("设置Logo"));
             return window;
         });
-        QVERIFY(main.N4->isEnabled());
-        main.N4->trigger();
-        QWidget* window = main.Windows().Existing(QStringLiteral("TfrmStudent"));
+        QVERIFY(main.N11->isEnabled());
+        main.N11->trigger();
+        QWidget* window = main.Windows().Existing(QStringLiteral("TfrmLogo"));
         QVERIFY(window && window->isVisible() && window->isWindow());
         QVERIFY(!window->isModal());
         window->close();
-        main.MenuItemClick(16);
+        main.MenuItemClick(4);
         QCOMPARE(made, 1);
         QVERIFY(window->isVisible());
         main.miStatus->trigger();

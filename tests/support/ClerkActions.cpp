@@ -173,4 +173,11 @@ QString Highlighted(const DataGridView* grid, const QString& field) {
     return record >= 0 ? grid->Value(record, field) : QString();
 }
 
+QStringList RowTexts(const StringGrid* grid) {
+    QStringList texts;
+    for (int row = 0; row < grid->rowCount(); ++row)
+        texts << grid->Text(row, 1) + u'|' + grid->Text(row, 2);
+    return texts;
+}
+
 } // namespace ClerkActions

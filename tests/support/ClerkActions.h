@@ -43,5 +43,7 @@ void TypeText(QWidget* box, const QString& text);
 void TypeSearch(DataGridView* grid, const QString& text);
 // The value of field in the highlighted row ("" when none).
 QString Highlighted(const DataGridView* grid, const QString& field);
+// What a clerk reads in a string grid's rows: the texts of columns 1 and 2 as "first|second", one per row.
+QStringList RowTexts(const StringGrid* grid);
 
 } // namespace ClerkActions
