@@ -487,9 +487,10 @@ void tst_FaultWrites::killedPdfLeavesTheOldFile() {
     const QStringList entries = FolderEntries(f.out.path());
 
     // Killed, the old file stays; a run that had put its file in place before its kill (it may still be
-    // ending, the more so in a sanitizer build) leaves a whole new one. Never a part of one.
+    // ending, the more so in a sanitizer build) leaves a whole new one. Never a part of one. The early
+    // points make sure of some kills when the measured run was slowed by a busy machine.
     int killed = 0;
-    for (const double at : {0.2, 0.5, 0.8, 0.95}) {
+    for (const double at : {0.05, 0.2, 0.5, 0.8, 0.95}) {
         if (RunAndKill(arguments, int(took * at)))
             ++killed;
         const QByteArray now = ReadBytes(target);
@@ -527,9 +528,10 @@ void tst_FaultWrites::killedExportLeavesTheOldFile() {
     QByteArray complete = ReadBytes(target);
 
     // Killed, the old file stays; a run that had put its file in place before its kill leaves a whole new
-    // one (an .xls reads back; an .xlsx, a zip file, ends in its directory's end record).
+    // one (an .xls reads back; an .xlsx, a zip file, ends in its directory's end record). The early point
+    // makes sure of some kills when the measured run was slowed by a busy machine.
     int killed = 0;
-    for (const double at : {0.3, 0.6, 0.9}) {
+    for (const double at : {0.05, 0.3, 0.6, 0.9}) {
         if (RunAndKill(f.ExportArguments(target), int(took * at)))
             ++killed;
         const QByteArray now = ReadBytes(target);
