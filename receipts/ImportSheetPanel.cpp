@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QEvent>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -177,8 +178,13 @@ bool ImportSheetPanel::LoadFile(const QString& path) {
 }
 
 void ImportSheetPanel::btnSelectClick() {
+    // The dialog opens where the last workbook came from, or else in the program folder, where the
+    // sample workbooks lie.
+    const QString shown = QDir::fromNativeSeparators(edtExcel->text().trimmed());
+    const QString folder =
+        shown.isEmpty() ? AppEnvironment::ProgramFolder() : QFileInfo(shown).absolutePath();
     const QString path =
-        UiPrompt::Current().OpenFileName(QStringLiteral("选择模板"), QString(), ImportTable::SheetFilter());
+        UiPrompt::Current().OpenFileName(QStringLiteral("选择模板"), folder, ImportTable::SheetFilter());
     if (path.isEmpty())
         return;
     LoadFile(path);

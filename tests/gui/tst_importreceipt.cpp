@@ -2,6 +2,7 @@
 // corrected, "开始导入" pressed, the rows not stored read and exported; then what was stored.
 #include "app/MainFrm.h"
 #include "helpers/ADOHelper.h"
+#include "helpers/AppEnvironment.h"
 #include "receipts/ImportReceiptFrm.h"
 #include "receipts/ImportSheetModel.h"
 #include "receipts/ImportSheetPanel.h"
@@ -17,6 +18,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -269,6 +271,8 @@ private slots:
         m_session->Prompt().AnswerNextFile(m_sheet);
         QTest::mouseClick(panel->btnSelect, Qt::LeftButton);
         QCOMPARE(panel->sg->model()->rowCount(), 5);
+        // The first dialog opens in the program folder, beside the sample workbooks.
+        QCOMPARE(m_session->Prompt().LastFileDialog().path, AppEnvironment::ProgramFolder());
 
         const QString damaged = m_session->Path() + "坏.xls";
         QFile file(damaged);
@@ -288,6 +292,8 @@ private slots:
         QTest::mouseClick(panel->btnSelect, Qt::LeftButton);
         QCOMPARE(panel->edtExcel->text(), m_sheet);
         QCOMPARE(m_session->Prompt().Messages().size(), 0);
+        // Later dialogs open where the workbook shown came from.
+        QCOMPARE(m_session->Prompt().LastFileDialog().path, QFileInfo(m_sheet).absolutePath());
     }
 
 private:
