@@ -127,7 +127,7 @@ Result Run(const QList<QStringList>& rows, bool firstRowIsTitle, const Columns& 
     QHash<int, QString> lostWithTransaction;
     int next = first;
     while (next < rows.size()) {
-        if (!Execute(*connection, QStringLiteral("BEGIN IMMEDIATE"), &error)) {
+        if (!Execute(*connection, connection->Dialect().BeginWrite(), &error)) {
             result.ok = false;
             result.error = QStringLiteral("无法写入数据库：%1").arg(error.message);
             break;
