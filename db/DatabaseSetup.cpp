@@ -242,7 +242,7 @@ bool DatabaseSetup::ProgramTablesPresent(SqlConnection& db, QStringList* present
 
 DatabaseSetup::InitResult DatabaseSetup::InitServer(const SqlConnection::Options& options) {
     const QString where = options.server.Text();
-    const QString failure = QStringLiteral("建立数据库失败（%1）：").arg(where);
+    const QString failure = QStringLiteral("建立数据库失败：");
     QString problem;
     const QStringList statements = ServerSchemaStatements(true, &problem);
     if (statements.isEmpty())

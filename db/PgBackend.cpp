@@ -126,7 +126,7 @@ BoundValue Bound(const QVariant& value) {
 }
 
 QString ServerMessage(const PGconn* conn) {
-    return QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+    return QString::fromUtf8(PQerrorMessage(conn)).simplified();
 }
 
 // Functions that reach the server's files, other sessions or its settings.

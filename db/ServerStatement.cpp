@@ -18,13 +18,21 @@ public:
 
     void Add(const SqlToken& token) {
         const QByteArrayView text = token.Text(m_sql);
-        if (token.kind != Kind::Space && token.kind != Kind::Comment) {
+        const bool significant = token.kind != Kind::Space && token.kind != Kind::Comment;
+        if (significant) {
             if (!m_significant)
                 m_first = token.begin;
             m_significant = true;
             m_last = token.end;
             ++m_words;
         }
+        Append(token, text);
+        if (significant)
+            m_afterCollate = token.IsWord(m_sql, "COLLATE");
+    }
+
+private:
+    void Append(const SqlToken& token, QByteArrayView text) {
         switch (token.kind) {
         case Kind::Word: {
             const QString word = QString::fromUtf8(text);
@@ -42,6 +50,11 @@ public:
         }
         case Kind::QuotedName: {
             const QByteArray name = SqlLexer::NameOf(m_sql, token);
+            if (m_afterCollate) {
+                // A collation's name ("C") is the server's own, in its own letter case.
+                m_statement.text += Quoted(name);
+                break;
+            }
             if (m_words == 3 && m_statement.firstWord == "INSERT" && m_statement.secondWord == "INTO")
                 m_statement.insertTable = QString::fromUtf8(name);
             m_statement.spellings.insert(QString::fromUtf8(SqlLexer::Folded(name)), QString::fromUtf8(name));
@@ -66,6 +79,7 @@ public:
         }
     }
 
+public:
     // The statement so far, if it holds anything but blanks and comments; starts the next one.
     bool Finish(ServerStatement* statement) {
         const bool any = m_significant;
@@ -75,6 +89,7 @@ public:
         }
         m_statement = ServerStatement();
         m_significant = false;
+        m_afterCollate = false;
         m_words = 0;
         return any;
     }
@@ -83,7 +98,8 @@ private:
     QByteArrayView m_sql;
     ServerStatement m_statement;
     bool m_significant = false;
-    int m_words = 0; // significant tokens so far
+    bool m_afterCollate = false; // the last significant token was COLLATE
+    int m_words = 0;             // significant tokens so far
     qsizetype m_first = 0;
     qsizetype m_last = 0;
 };

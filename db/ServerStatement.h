@@ -11,7 +11,8 @@
 //     parameter, as SQLite counts them), never inside a text, a quoted name or a comment;
 //   - names in double quotes, square brackets or back quotes become double-quoted names folded to lower
 //     case, which is what the server keeps for the program's tables (created with unquoted names), so that
-//     QuoteIdentifier("ReceiptDate") and [RealName] find their columns;
+//     QuoteIdentifier("ReceiptDate") and [RealName] find their columns (a collation's name after COLLATE
+//     stays as written);
 //   - a text holding several statements is cut at every ";" outside texts, names and comments.
 // Everything else reaches the server as written.
 struct ServerStatement {

@@ -124,13 +124,17 @@ bool SqlConnection::TableNames(QStringList* names, SqlError* error) {
 
 bool SqlConnection::Columns(const QString& table, QList<ColumnInfo>* columns, SqlError* error) {
     ResultSet rows;
-    if (!Query(Dialect().ColumnsSql(), {table}, &rows, error))
+    SqlParams params;
+    const QString sql = Dialect().ColumnsSql(table, &params);
+    if (!Query(sql, params, &rows, error))
         return false;
     columns->clear();
+    const int nameField = rows.FieldIndex(QStringLiteral("name"));
+    const int typeField = rows.FieldIndex(QStringLiteral("type"));
     for (int r = 0; r < rows.RecordCount(); ++r) {
         ColumnInfo column;
-        column.name = rows.Text(r, 0);
-        const QString type = rows.Text(r, 1);
+        column.name = rows.Text(r, nameField);
+        const QString type = rows.Text(r, typeField);
         if (Dialect().IsServer()) {
             column.kind = SchemaTranslator::KindOfServerType(type);
             const QString declared = SchemaCatalogue::Program().ColumnSpelling(table, column.name);

@@ -1,6 +1,7 @@
 #include "db/SqlDialect.h"
 
 #include "db/SchemaTranslator.h"
+#include "db/SqlText.h"
 
 QString KindText(DatabaseKind kind) {
     return kind == DatabaseKind::PostgreSQL ? QStringLiteral("PostgreSQL") : QStringLiteral("SQLite");
@@ -64,9 +65,11 @@ QString SqlDialect::TableNamesSql() const {
                           "current_schema() and table_type = 'BASE TABLE' order by table_name");
 }
 
-QString SqlDialect::ColumnsSql() const {
+QString SqlDialect::ColumnsSql(const QString& table, QList<QVariant>* params) const {
+    params->clear();
     if (!IsServer())
-        return QStringLiteral("select name, type from pragma_table_info(?)");
+        return QStringLiteral("PRAGMA table_info(%1)").arg(QuoteIdentifier(table));
+    params->append(table);
     return QStringLiteral("select column_name as name, data_type as type from information_schema.columns "
                           "where table_schema = current_schema() and table_name = lower(?) order by "
                           "ordinal_position");

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <QVariant>
 
 // The two kinds of database the program works on: its encrypted file (one workstation) and a PostgreSQL
 // database that several workstations share.
@@ -35,8 +37,9 @@ public:
     QString TableListSql() const;
     // The names of the program's tables and of any other table, in name order: one column.
     QString TableNamesSql() const;
-    // The columns of the table bound as the one parameter, in their order: name and declared type.
-    QString ColumnsSql() const;
+    // The columns of table in their order: a query whose columns "name" and "type" (the declared type) say
+    // them, with the parameters it binds.
+    QString ColumnsSql(const QString& table, QList<QVariant>* params) const;
     // The schema version of the database (one row, one column) and the statement that records a new one.
     QString SchemaVersionSql() const;
     QString SetSchemaVersionSql(int version) const;

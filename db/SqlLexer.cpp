@@ -38,6 +38,20 @@ qsizetype QuotedEnd(QByteArrayView sql, qsizetype begin, char close, bool double
     return n;
 }
 
+// The length of a dollar quote's tag ("$$", "$body$") starting at begin, or 0 when none starts there.
+qsizetype DollarTag(QByteArrayView sql, qsizetype begin) {
+    qsizetype i = begin + 1;
+    if (i < sql.size() && sql[i] != '$' && !IsNameStart(static_cast<unsigned char>(sql[i])))
+        return 0;
+    while (i < sql.size() && sql[i] != '$') {
+        const auto c = static_cast<unsigned char>(sql[i]);
+        if (!IsNameStart(c) && !(c >= '0' && c <= '9'))
+            return 0;
+        ++i;
+    }
+    return i < sql.size() ? i + 1 - begin : 0;
+}
+
 } // namespace
 
 bool SqlToken::IsWord(QByteArrayView sql, const char* upperWord) const {
@@ -91,6 +105,13 @@ QList<SqlToken> SqlLexer::Tokens(QByteArrayView sql) {
         } else if (c == '[') {
             token.kind = SqlToken::Kind::QuotedName;
             i = QuotedEnd(sql, i, ']', false);
+        } else if (c == '$' && DollarTag(sql, i) > 0) {
+            // The server's dollar-quoted text ($$ … $$, $tag$ … $tag$), as in a function's body.
+            token.kind = SqlToken::Kind::String;
+            const qsizetype tag = DollarTag(sql, i);
+            const QByteArrayView close = sql.sliced(i, tag);
+            const qsizetype end = QByteArrayView(sql).indexOf(close, i + tag);
+            i = end < 0 ? n : end + tag;
         } else if (c == ';') {
             token.kind = SqlToken::Kind::Semicolon;
             ++i;

@@ -14,7 +14,7 @@ struct SqlToken {
         Comment, // "-- …" to the end of the line, "/* … */"
         Word,    // a name or a key word: a letter, '_' or any non-ASCII character, then also digits and '$'
         Number,  // 12, 1.5, .5, 1e-3, 0x1F
-        String,  // '…' with '' inside
+        String,  // '…' with '' inside; also the server's $$…$$ and $tag$…$tag$
         QuotedName, // "…" with "" inside, […], `…`
         Parameter,  // ?, ?NNN, :name, @name, $name
         Semicolon,  // the end of a statement

@@ -13,6 +13,17 @@ namespace {
 
 const QString kKey = QStringLiteral("Zq4rT8mW2nLx6");
 
+// The first column of every row of sql, joined without a separator.
+QString Joined(const QString& sql) {
+    ResultSet rs;
+    if (!GetQuery(rs, sql))
+        return QStringLiteral("<failed>");
+    QString joined;
+    for (int r = 0; r < rs.RecordCount(); ++r)
+        joined += rs.Text(r, 0);
+    return joined;
+}
+
 } // namespace
 
 class TestDatabaseAccess : public QObject {
@@ -21,7 +32,7 @@ class TestDatabaseAccess : public QObject {
 private slots:
     void init() {
         m_db = std::make_unique<TestDatabase>();
-        QVERIFY2(m_db->IsValid(), qPrintable(m_db->Error()));
+        QVERIFY_TEST_DATABASE(*m_db);
         m_prompt = std::make_unique<ScriptedPrompt>();
     }
     void cleanup() {
@@ -73,18 +84,19 @@ private slots:
 
     // Rows are stored compactly whatever their size: tiny rows, rows past 64 KB, results of many blocks.
     void rowsOfEverySizeReadBackExactly() {
-        ExecSQL("CREATE TABLE big (a TEXT, b BLOB, c INTEGER)"); // changes no row: answers false
+        ExecSQL("CREATE TABLE big (a TEXT, b BLOB, c INTEGER, n INTEGER)"); // changes no row: answers false
         QVERIFY(m_prompt->Messages().isEmpty());
         const QList<int> sizes = {0, 1, 70 * 1024, 10, 200 * 1024, 65535, 65536, 3};
+        int n = 0;
         for (int round = 0; round < 40; ++round) {
             for (int size : sizes) {
                 const QVariant blob = size ? QVariant(QByteArray(size, char('a' + size % 26))) : QVariant();
-                QVERIFY(ExecSQL("insert into big values (?, ?, ?)",
-                                {QStringLiteral("行%1").arg(size), blob, size}));
+                QVERIFY(ExecSQL("insert into big values (?, ?, ?, ?)",
+                                {QStringLiteral("行%1").arg(size), blob, size, n++}));
             }
         }
         ResultSet rs;
-        QVERIFY(GetQuery(rs, "select * from big"));
+        QVERIFY(GetQuery(rs, "select a, b, c from big order by n"));
         QCOMPARE(rs.RecordCount(), 40 * sizes.size());
         for (int row = 0; row < rs.RecordCount(); ++row) {
             const int size = sizes[row % sizes.size()];
@@ -116,18 +128,17 @@ private slots:
         QVERIFY(ExecSQL(
             "update tb_Translate set Title = ? where id = 1; update tb_Translate set Title = ? where id = 2",
             {QStringLiteral("甲"), QStringLiteral("乙")}));
-        QCOMPARE(QStringLiteral("甲乙"), [] {
-            ResultSet rs;
-            GetQuery(rs, "select group_concat(Title, '') from (select Title from tb_Translate order by id)");
-            return rs.Text(0, 0);
-        }());
+        QCOMPARE(Joined("select Title from tb_Translate order by id"), QStringLiteral("甲乙"));
 
         QVERIFY(!ExecSQL("update tb_NoSuchTable set a = 1"));
         QCOMPARE(m_prompt->Messages().size(), 1);
         const ScriptedPrompt::Shown shown = m_prompt->Messages().first();
         QCOMPARE(shown.kind, UiPrompt::Kind::Error);
         QCOMPARE(shown.caption, QStringLiteral("错误"));
-        QCOMPARE(shown.text, QStringLiteral("【方法】ExecSQL\n\n【详情】\nno such table: tb_NoSuchTable"));
+        // The database's own words, as it says them.
+        const QString detail = m_db->IsServer() ? QStringLiteral("relation \"tb_nosuchtable\" does not exist")
+                                                : QStringLiteral("no such table: tb_NoSuchTable");
+        QCOMPARE(shown.text, QStringLiteral("【方法】ExecSQL\n\n【详情】\n") + detail);
     }
 
     void getQueryFailureLeavesQueryClosed() {
@@ -190,9 +201,8 @@ private slots:
         QVERIFY(other.Open(DatabaseSession::CurrentOptions(), &error));
         QVERIFY(other.Execute("insert into tb_Term (Name) values ('五')", {}, &changes, &error));
         other.Close();
-        ResultSet rs;
-        QVERIFY(GetQuery(rs, "select group_concat(Name, '') from (select Name from tb_Term order by ID)"));
-        QVERIFY2(rs.Text(0, 0).endsWith(QStringLiteral("一二三四五")), qPrintable(rs.Text(0, 0)));
+        const QString names = Joined("select Name from tb_Term order by ID");
+        QVERIFY2(names.endsWith(QStringLiteral("一二三四五")), qPrintable(names));
 
         // Two statements in one text run as Execute runs them.
         QVERIFY(connection->ExecuteRepeated("insert into tb_Term (Name) values ('六'); "
@@ -243,6 +253,8 @@ private slots:
     // Files that cannot be used and locks held by another program: tests/faults/tst_faultdatabase.cpp.
 
     void connectionFollowsKeySettingsAndProgramFolder() {
+        if (m_db->IsServer())
+            QSKIP("the cipher key and the program folder belong to the file");
         QVERIFY(TestConnection());
         DatabaseSession::SetCipherKeyFlag(true); // the file does have a key
         QVERIFY(!TestConnection());
