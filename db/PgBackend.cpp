@@ -162,6 +162,7 @@ void PgBackend::Close() {
     m_translated.clear();
     m_settings.clear();
     m_lastInsertId = 0;
+    m_ended = false;
     if (m_conn) {
         PQfinish(m_conn);
         m_conn = nullptr;
@@ -227,9 +228,17 @@ bool PgBackend::Open(const ConnectionOptions& options, SqlError* error) {
         PQfinish(conn);
         return false;
     }
-    // Notices (such as "…, skipping") are the server's remarks, not failures: they are not printed.
-    PQsetNoticeProcessor(
-        conn, [](void*, const char*) {}, nullptr);
+    // Notices (such as "…, skipping") are the server's remarks, not failures: they are not printed. What
+    // comes this way while no statement runs is the server ending the session (FATAL: a restart, an
+    // administrator): the connection is noted as one that can serve no more.
+    PQsetNoticeReceiver(
+        conn,
+        [](void* self, const PGresult* notice) {
+            const char* severity = PQresultErrorField(notice, PG_DIAG_SEVERITY_NONLOCALIZED);
+            if (severity && (qstrcmp(severity, "FATAL") == 0 || qstrcmp(severity, "PANIC") == 0))
+                static_cast<PgBackend*>(self)->m_ended = true;
+        },
+        this);
     const QString encoding = QString::fromUtf8(PQparameterStatus(conn, "server_encoding"));
     if (encoding != QLatin1String("UTF8")) {
         err = {kCantOpen,
@@ -255,13 +264,13 @@ bool PgBackend::IsUsable() {
         return false;
     if (PQtransactionStatus(m_conn) != PQTRANS_IDLE)
         return true; // a transaction must end on the connection it began on; a break shows in its next call
-    // A server that closed the connection (a restart) has said so on the socket: reading what is there
-    // finds it without sending anything.
+    // A server that ends the session (a restart) says so on the socket before it closes it: reading what is
+    // there finds it without sending anything.
     if (!PQconsumeInput(m_conn))
         return false;
-    while (PGnotify* notify = PQnotifies(m_conn))
+    while (PGnotify* notify = PQnotifies(m_conn)) // also hands what came to the notice receiver
         PQfreemem(notify);
-    return PQstatus(m_conn) == CONNECTION_OK;
+    return !m_ended && PQstatus(m_conn) == CONNECTION_OK;
 }
 
 bool PgBackend::InTransaction() const {

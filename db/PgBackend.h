@@ -72,4 +72,5 @@ private:
     QHash<QString, QList<ServerStatement>> m_translated;
     QHash<QString, Prepared> m_repeated;
     QStringList m_settings; // as Open left them
+    bool m_ended = false;   // the server said it ends the session
 };

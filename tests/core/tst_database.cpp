@@ -170,8 +170,93 @@ private slots:
         QVERIFY(GetQuery(rs, "select Name from tb_Term where ID = ?", {third}));
         QCOMPARE(rs.Text(0, 0), QStringLiteral("三"));
 
+        // A row given its id answers that id.
+        QCOMPARE(ExecSQLWithId("insert into tb_Translate (id, Title) values (7, ?)", {QStringLiteral("七")}),
+                 7);
+
         QCOMPARE(ExecSQLWithId("insert into tb_Nothing (a) values (1)"), 0);
         QVERIFY(m_prompt->OnlyMessage().startsWith(QStringLiteral("【方法】ExecSQL")));
+    }
+
+    // Inside a transaction a statement that fails is undone alone: the transaction goes on and keeps the
+    // rows before and after it (the imports rely on it).
+    void failedStatementInATransactionIsUndoneAlone() {
+        SqlError error;
+        SqlConnection* connection = DatabaseSession::Connection(&error);
+        QVERIFY(connection);
+        qint64 changes = 0;
+        QVERIFY(
+            connection->Execute("create unique index idx_term_name on tb_Term (Name)", {}, &changes, &error));
+        QVERIFY(connection->Execute(connection->Dialect().BeginWrite(), {}, &changes, &error));
+        const QString insert = QStringLiteral("insert into tb_Term (Name) values (?)");
+        QVERIFY(connection->Execute(insert, {QStringLiteral("冬令营")}, &changes, &error));
+        QVERIFY(!connection->ExecuteRepeated(insert, {QStringLiteral("冬令营")}, &changes, &error));
+        QVERIFY(error.IsDuplicateOf(QStringLiteral("Name")));
+        QVERIFY(!connection->Execute("insert into tb_Nothing (a) values (1)", {}, &changes, &error));
+        QVERIFY(connection->InTransaction());
+        QVERIFY2(connection->ExecuteRepeated(insert, {QStringLiteral("夏令营")}, &changes, &error),
+                 qPrintable(error.message));
+        QVERIFY(connection->Execute("COMMIT", {}, &changes, &error));
+        QVERIFY(!connection->InTransaction());
+        QCOMPARE(Joined("select Name from tb_Term where Name like '%令营' order by Name desc"),
+                 QStringLiteral("夏令营冬令营"));
+    }
+
+    // What a caller tells apart, in the same way on either kind: a value already stored (which column),
+    // another refused row, a failure of the statement itself.
+    void refusalsAreToldApart_data() {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<bool>("rowRefused");
+        QTest::addColumn<QString>("duplicateOf");
+        QTest::newRow("receipt number taken")
+            << "insert into tb_ReceiptMain (ReceiptNO) values ('A-1')" << true << "ReceiptNO";
+        QTest::newRow("missing value")
+            << "insert into tb_ReceiptMain (ReceiptNO) values (NULL)" << true << "";
+        QTest::newRow("missing table") << "insert into tb_Nothing (ReceiptNO) values ('A-1')" << false << "";
+        QTest::newRow("syntax") << "insert into tb_ReceiptMain ReceiptNO values ('A-1')" << false << "";
+    }
+    void refusalsAreToldApart() {
+        QFETCH(QString, sql);
+        QFETCH(bool, rowRefused);
+        QFETCH(QString, duplicateOf);
+        QVERIFY(ExecSQL("insert into tb_ReceiptMain (ReceiptNO) values ('A-1')"));
+        SqlError error;
+        SqlConnection* connection = DatabaseSession::Connection(&error);
+        qint64 changes = 0;
+        QVERIFY(!connection->Execute(sql, {}, &changes, &error));
+        QCOMPARE(error.IsRowRefused(), rowRefused);
+        for (const char* column : {"ReceiptNO", "StudentName"})
+            QCOMPARE(error.IsDuplicateOf(QString::fromLatin1(column)), duplicateOf == QLatin1String(column));
+        QVERIFY(!error.IsConnectionLost());
+    }
+
+    // Results read the same from either kind: names as the schema declares them or as the statement writes
+    // them, whatever the server keeps; whole numbers (counts, sums of whole numbers) as integers; names
+    // quoted either way find their columns.
+    void resultsReadTheSameOnEitherKind() {
+        ResultSet rs;
+        QVERIFY(GetQuery(rs, "select * from tb_User"));
+        QCOMPARE(rs.FieldNames(), (QStringList{"ID", "RealName", "Password", "Power", "Status"}));
+        QVERIFY(GetQuery(rs,
+                         "select [RealName], \"Power\" as RoleName, count(*) as Users, "
+                         "coalesce(sum(cast(ID * 100 as bigint)), 0) as Hundreds, 2.5 as Half "
+                         "from tb_User where \"Status\" = ? group by [RealName], \"Power\"",
+                         {QStringLiteral("有效")}));
+        QCOMPARE(rs.FieldNames(), (QStringList{"RealName", "RoleName", "Users", "Hundreds", "Half"}));
+        QCOMPARE(rs.RecordCount(), 1);
+        QCOMPARE(rs.Text(0, 0), QStringLiteral("超级管理员"));
+        QCOMPARE(rs.TypeAt(0, 2), ResultSet::Type::Integer);
+        QCOMPARE(rs.TypeAt(0, 3), ResultSet::Type::Integer);
+        QCOMPARE(rs.Integer(0, 3), 100);
+        QCOMPARE(rs.TypeAt(0, 4), ResultSet::Type::Real);
+        QCOMPARE(rs.Text(0, 4), QStringLiteral("2.5"));
+        // A "?" inside a text or a comment is no parameter; ":name" and "?" mix.
+        QVERIFY(ExecSQLWithBlob("update tb_Translate set Logo = :Pic where id = ?", "Pic",
+                                QByteArray("\x01", 1), {2}));
+        QVERIFY(GetQuery(rs, "select '?' as q, Logo /* ? */ -- ?\n from tb_Translate where id = ?", {2}));
+        QCOMPARE(rs.Text(0, 0), QStringLiteral("?"));
+        QCOMPARE(rs.Blob(0, 1), QByteArray("\x01", 1));
+        QVERIFY(m_prompt->Messages().isEmpty());
     }
 
     // A statement kept prepared runs again and again with new values, reports a refused row and goes on,
@@ -251,6 +336,124 @@ private slots:
     }
 
     // Files that cannot be used and locks held by another program: tests/faults/tst_faultdatabase.cpp.
+
+    // The session follows the server settings and the kind at the next call; no message ever holds more
+    // than the address (the password stays in the password file).
+    void connectionFollowsServerSettings() {
+        if (!m_db->IsServer())
+            QSKIP("the server settings: the _pg run");
+        QVERIFY(TestConnection());
+        const ServerAddress server = DatabaseSession::Server();
+        ServerAddress wrong = server;
+        wrong.database = QStringLiteral("receiptdesk_nowhere");
+        DatabaseSession::SetServer(wrong);
+        QString reason;
+        QVERIFY(!TestConnection(&reason));
+        QVERIFY2(reason.contains(QStringLiteral("无法连接数据库服务器")) &&
+                     reason.contains("receiptdesk_nowhere"),
+                 qPrintable(reason));
+        QFile passwords(qEnvironmentVariable("PGPASSFILE"));
+        if (passwords.open(QIODevice::ReadOnly)) {
+            const QString secret = QString::fromUtf8(passwords.readAll()).trimmed().section(u':', 4);
+            QVERIFY(!secret.isEmpty() && !reason.contains(secret));
+        }
+        DatabaseSession::SetServer(server);
+        ResultSet rs;
+        QVERIFY(GetQuery(rs, "select 1"));
+        DatabaseSession::SetKind(DatabaseKind::SQLite); // this folder holds no file
+        QVERIFY(!GetQuery(rs, "select 1"));
+        QVERIFY(m_prompt->OnlyMessage().contains(QStringLiteral("找不到数据库文件")));
+        m_prompt->Clear();
+        DatabaseSession::SetKind(DatabaseKind::PostgreSQL);
+        QVERIFY(Exists("tb_User", "RealName", QStringLiteral("超级管理员")));
+    }
+
+    // A connection the server closed while it was idle (a restart) is found before anything is sent, and the
+    // call goes through on a new one. One that breaks in the middle of a transaction is told as such, keeps
+    // nothing of the transaction, and the next call works again.
+    void lostConnectionIsToldAndTheNextCallReconnects() {
+        if (!m_db->IsServer())
+            QSKIP("a server connection: the _pg run");
+        const auto terminateSession = [] {
+            ResultSet rs;
+            if (!GetQuery(rs, "select pg_backend_pid()"))
+                return false;
+            const qint64 pid = rs.Integer(0, 0);
+            SqlConnection other;
+            SqlError error;
+            if (!other.Open(DatabaseSession::ServerOptions(), &error))
+                return false;
+            ResultSet ended;
+            if (!other.Query("select pg_terminate_backend(?)", {pid}, &ended, &error))
+                return false;
+            for (int i = 0; i < 500; ++i) {
+                if (other.QueryValue(
+                        QStringLiteral("select count(*) from pg_stat_activity where pid = %1").arg(pid)) ==
+                    QLatin1String("0"))
+                    return true;
+                QTest::qWait(10);
+            }
+            return false;
+        };
+
+        QVERIFY(terminateSession());
+        QVERIFY2(ExecSQL("insert into tb_Term (Name) values ('重启之后')"),
+                 qPrintable(m_prompt->Messages().value(0).text));
+        QVERIFY(m_prompt->Messages().isEmpty());
+
+        SqlError error;
+        SqlConnection* connection = DatabaseSession::Connection(&error);
+        qint64 changes = 0;
+        QVERIFY(connection->Execute(connection->Dialect().BeginWrite(), {}, &changes, &error));
+        QVERIFY(connection->Execute("insert into tb_Term (Name) values ('断线之前')", {}, &changes, &error));
+        QVERIFY(terminateSession());
+        QVERIFY(!connection->Execute("insert into tb_Term (Name) values ('断线之后')", {}, &changes, &error));
+        QVERIFY(error.IsConnectionLost());
+        QVERIFY2(error.message.startsWith(QStringLiteral("与数据库服务器的连接已断开")),
+                 qPrintable(error.message));
+        QVERIFY(!connection->InTransaction());
+        QVERIFY(!connection->Execute("COMMIT", {}, &changes, &error));
+        QVERIFY(error.IsConnectionLost());
+
+        QVERIFY(Exists("tb_Term", "Name", QStringLiteral("重启之后")));
+        QVERIFY(!Exists("tb_Term", "Name", QStringLiteral("断线之前")));
+        QVERIFY(!Exists("tb_Term", "Name", QStringLiteral("断线之后")));
+        QVERIFY(m_prompt->Messages().isEmpty());
+    }
+
+    // The developer console may look and change rows on the server, but not change how the connection
+    // works, read or write the server's files or reach other sessions.
+    void consoleOnTheServerOnlyLooksAndChangesRows_data() {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("select") << "select * from tb_User" << true;
+        QTest::newRow("update") << "update tb_Grade set Name = Name where Id = -1" << true;
+        QTest::newRow("set") << "SET lock_timeout = 0" << false;
+        QTest::newRow("set after a select") << "select 1; set search_path = nowhere" << false;
+        QTest::newRow("reset") << "reset all" << false;
+        QTest::newRow("set_config") << "select set_config('search_path', 'nowhere', false)" << false;
+        QTest::newRow("copy") << "COPY tb_User TO STDOUT" << false;
+        QTest::newRow("read a file") << "select pg_read_file('/etc/passwd')" << false;
+        QTest::newRow("extension") << "create extension dblink" << false;
+        QTest::newRow("function") << "create function f() returns int language sql as 'select 1'" << false;
+        QTest::newRow("other sessions") << "select pg_terminate_backend(1)" << false;
+    }
+    void consoleOnTheServerOnlyLooksAndChangesRows() {
+        QFETCH(QString, sql);
+        QFETCH(bool, allowed);
+        if (!m_db->IsServer())
+            QSKIP("the server's console guard: the _pg run (the file's: tst_faultdatabase)");
+        ResultSet rows;
+        qint64 changes = 0;
+        QCOMPARE(ExecConsoleSQL(sql, &rows, &changes), allowed);
+        if (!allowed)
+            QVERIFY2(m_prompt->OnlyMessage().contains(QStringLiteral("开发者控制台不执行这条语句")),
+                     qPrintable(m_prompt->OnlyMessage()));
+        m_prompt->Clear();
+        SqlError error;
+        QVERIFY(DatabaseSession::Connection(&error)->ChangedSettings().isEmpty());
+        QVERIFY(Exists("tb_User", "RealName", QStringLiteral("超级管理员")));
+    }
 
     void connectionFollowsKeySettingsAndProgramFolder() {
         if (m_db->IsServer())
