@@ -56,7 +56,7 @@ class TestDeleted : public QObject {
 private slots:
     void init() {
         m_session = std::make_unique<TestSession>();
-        QVERIFY2(m_session->IsValid(), qPrintable(m_session->Error()));
+        QVERIFY_TEST_DATABASE(*m_session);
         AddReceipts();
         m_form = std::make_unique<TfrmDeleted>();
         m_form->show();
