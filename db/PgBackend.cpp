@@ -1,5 +1,7 @@
 #include "db/PgBackend.h"
 
+#include "db/ParameterFeed.h"
+
 #include "db/SchemaCatalogue.h"
 #include "db/SchemaTranslator.h"
 #include "db/SqlLexer.h"
@@ -545,24 +547,16 @@ bool PgBackend::Run(const QString& sql, const SqlParams& params, const QVariantM
         err = Lost();
         return false;
     }
-    qsizetype next = 0;
+    ParameterFeed feed(params, named);
     qint64 changed = 0;
     for (const ServerStatement& statement : Translated(sql)) {
         SqlParams values;
         values.reserve(statement.parameters.size());
         for (const QByteArray& name : statement.parameters) {
-            if (!name.isEmpty() && !named.isEmpty()) {
-                const auto it = named.constFind(QString::fromUtf8(name));
-                if (it != named.constEnd()) {
-                    values.append(*it);
-                    continue;
-                }
-            }
-            if (next >= params.size()) {
-                err = SqlError::Other(QStringLiteral("语句中的参数多于给出的值"));
+            const QVariant* value = feed.Take(name, &err);
+            if (!value)
                 return false;
-            }
-            values.append(params[next++]);
+            values.append(*value);
         }
         if (!RunStatement(statement, nullptr, values, result, &changed, &err)) {
             if (result)
@@ -570,10 +564,8 @@ bool PgBackend::Run(const QString& sql, const SqlParams& params, const QVariantM
             return false;
         }
     }
-    if (next < params.size()) {
-        err = SqlError::Other(QStringLiteral("给出的值多于语句中的参数"));
+    if (!feed.Finish(&err))
         return false;
-    }
     if (changes)
         *changes = changed;
     return true;
@@ -601,8 +593,7 @@ bool PgBackend::RunRepeated(const QString& sql, const SqlParams& params, qint64*
         *changes = 0;
     const qsizetype count = it->statement.parameters.size();
     if (count != params.size()) {
-        err = SqlError::Other(count > params.size() ? QStringLiteral("语句中的参数多于给出的值")
-                                                    : QStringLiteral("给出的值多于语句中的参数"));
+        err = ParameterFeed::CountMismatch(count, params.size());
         return false;
     }
     if (PQstatus(m_conn) != CONNECTION_OK) {

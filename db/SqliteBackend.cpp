@@ -1,5 +1,7 @@
 #include "db/SqliteBackend.h"
 
+#include "db/ParameterFeed.h"
+
 #ifndef SQLITE_HAS_CODEC
 #error "SQLITE_HAS_CODEC must be defined so that the SQLCipher key functions are declared"
 #endif
@@ -312,8 +314,7 @@ bool SqliteBackend::RunRepeated(const QString& sql, const SqlParams& params, qin
         *changes = 0;
     const int paramCount = sqlite3_bind_parameter_count(stmt);
     if (paramCount != params.size()) {
-        err = SqlError::Other(paramCount > params.size() ? QStringLiteral("语句中的参数多于给出的值")
-                                                         : QStringLiteral("给出的值多于语句中的参数"));
+        err = ParameterFeed::CountMismatch(paramCount, params.size());
         return false;
     }
     for (int i = 1; i <= paramCount; ++i)
@@ -358,7 +359,7 @@ bool SqliteBackend::Run(const QString& sql, const SqlParams& params, const QVari
     const char* tail = utf8.constData();
     const char* const end = tail + utf8.size();
     const int changesBefore = sqlite3_total_changes(m_db);
-    qsizetype nextParam = 0;
+    ParameterFeed feed(params, named);
 
     while (tail < end) {
         StatementGuard guard;
@@ -382,19 +383,11 @@ bool SqliteBackend::Run(const QString& sql, const SqlParams& params, const QVari
         const int paramCount = sqlite3_bind_parameter_count(guard.stmt);
         for (int i = 1; i <= paramCount; ++i) {
             const char* name = sqlite3_bind_parameter_name(guard.stmt, i);
-            if (name && name[0] != '?' && !named.isEmpty()) {
-                const auto it = named.constFind(QString::fromUtf8(name + 1));
-                if (it != named.constEnd()) {
-                    Bind(guard.stmt, i, *it);
-                    continue;
-                }
-            }
-            if (nextParam < params.size())
-                Bind(guard.stmt, i, params[nextParam++]);
-            else {
-                err = SqlError::Other(QStringLiteral("语句中的参数多于给出的值"));
+            const QVariant* value =
+                feed.Take(name && name[0] != '?' ? QByteArrayView(name + 1) : QByteArrayView(), &err);
+            if (!value)
                 return false;
-            }
+            Bind(guard.stmt, i, *value);
         }
 
         const int columns = sqlite3_column_count(guard.stmt);
@@ -453,10 +446,8 @@ bool SqliteBackend::Run(const QString& sql, const SqlParams& params, const QVari
             return false;
         }
     }
-    if (nextParam < params.size()) {
-        err = SqlError::Other(QStringLiteral("给出的值多于语句中的参数"));
+    if (!feed.Finish(&err))
         return false;
-    }
     if (changes)
         *changes = sqlite3_total_changes(m_db) - changesBefore;
     return true;
