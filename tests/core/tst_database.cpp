@@ -358,6 +358,12 @@ private slots:
             QVERIFY(!secret.isEmpty() && !reason.contains(secret));
         }
         DatabaseSession::SetServer(server);
+        // Settings not saved yet are tried on a connection of their own.
+        SqlConnection::Options untried = DatabaseSession::ServerOptions();
+        QVERIFY(TestConnection(untried));
+        untried.server = wrong;
+        QVERIFY(!TestConnection(untried, &reason));
+        QVERIFY(reason.contains("receiptdesk_nowhere"));
         ResultSet rs;
         QVERIFY(GetQuery(rs, "select 1"));
         DatabaseSession::SetKind(DatabaseKind::SQLite); // this folder holds no file
