@@ -98,14 +98,19 @@ SqlConnection::Options DatabaseSession::ServerOptions() {
     return options;
 }
 
+QString DatabaseSession::SettingsProblem() {
+    if (!State().kindUnknown)
+        return QString();
+    return QStringLiteral("设置文件（Data/Config.ini）中 DBKind 的值“%1”不对：应为 SQLite（单机版）或 "
+                          "PostgreSQL（网络版）")
+        .arg(State().kindText);
+}
+
 SqlConnection* DatabaseSession::Connection(SqlError* error) {
     SessionState& state = State();
-    if (state.kindUnknown) {
+    if (const QString problem = SettingsProblem(); !problem.isEmpty()) {
         if (error)
-            *error = SqlError::Other(
-                QStringLiteral("设置文件（Data/Config.ini）中 DBKind 的值“%1”不对：应为 SQLite（单机版）或 "
-                               "PostgreSQL（网络版）")
-                    .arg(state.kindText));
+            *error = SqlError::Other(problem);
         return nullptr;
     }
     SqlConnection& connection = state.connection;

@@ -29,6 +29,8 @@ public:
     // the key (DBKey) from the settings file. A DBKind that names neither kind leaves the session without a
     // database: every call says so, rather than working on the file while the office expects the server.
     static void LoadSettings();
+    // Why the settings name no database (a DBKind that names neither kind); empty when they do.
+    static QString SettingsProblem();
     // How long a statement waits for another program's lock before it reports "database is locked".
     static void SetBusyTimeout(int milliseconds);
 

@@ -1,7 +1,9 @@
+#include "app/StartUp.h"
 #include "db/DatabaseSession.h"
 #include "db/SqlConnection.h"
 #include "db/SqlText.h"
 #include "helpers/ADOHelper.h"
+#include "helpers/SettingKeys.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TestDatabase.h"
 
@@ -336,6 +338,36 @@ private slots:
     }
 
     // Files that cannot be used and locks held by another program: tests/faults/tst_faultdatabase.cpp.
+
+    // DBKind names the kind in any letter case (empty: the file); any other text leaves the program without
+    // a database, rather than on the file while the office works on its server, and the start-up leaves
+    // every database alone.
+    void kindSettingIsReadStrictly_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("known");
+        QTest::newRow("as written") << KindText(TestKind()) << true;
+        QTest::newRow("other letter case") << KindText(TestKind()).toUpper() << true;
+        QTest::newRow("misspelt") << (TestOnServer() ? "Postgres" : "SQLite3") << false;
+    }
+    void kindSettingIsReadStrictly() {
+        QFETCH(QString, text);
+        QFETCH(bool, known);
+        QVERIFY(WriteSetting(Setting::DBKind, text));
+        DatabaseSession::LoadSettings();
+        const QByteArray file = FileDigest(m_db->DatabasePath());
+        ResultSet rs;
+        QCOMPARE(GetQuery(rs, "select * from tb_User"), known);
+        QCOMPARE(StartUp::PrepareDatabase(StartUp::Moment::BeforeLogin),
+                 known ? StartUp::DatabaseState::Ready : StartUp::DatabaseState::NotRead);
+        QCOMPARE(FileDigest(m_db->DatabasePath()), file);
+        if (!known)
+            QVERIFY2(m_prompt->OnlyMessage().contains(QStringLiteral("DBKind 的值“%1”不对").arg(text)),
+                     qPrintable(m_prompt->OnlyMessage()));
+        m_prompt->Clear();
+        QVERIFY(WriteSetting(Setting::DBKind, KindText(TestKind())));
+        DatabaseSession::LoadSettings();
+        QVERIFY(Exists("tb_User", "RealName", QStringLiteral("超级管理员")));
+    }
 
     // The session follows the server settings and the kind at the next call; no message ever holds more
     // than the address (the password stays in the password file).
