@@ -48,7 +48,7 @@ TfrmPicture::TfrmPicture(const QString& column, const QString& caption, const QS
     edtPic = MakeNamed<QLineEdit>("edtPic", grpEdit);
     edtPic->setReadOnly(true);
     edtPic->setToolTip(QStringLiteral("选择的图片文件（只作显示：保存的是预览中的图片）"));
-    btnSelect = MakeNamed<QPushButton>("btnSelect", QStringLiteral("选择..."), grpEdit);
+    btnSelect = MakeNamed<QPushButton>("btnSelect", QStringLiteral("选择…"), grpEdit);
     btnSelect->setAutoDefault(false);
     btnSelect->setToolTip(
         QStringLiteral("选择 JPEG 或 PNG 图片，不超过 5 MB，宽和高不超过 %1 像素").arg(Pictures::kMaxSide));
