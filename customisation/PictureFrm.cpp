@@ -47,6 +47,7 @@ TfrmPicture::TfrmPicture(const QString& column, const QString& caption, const QS
     grpEdit = MakeNamed<QGroupBox>("grpEdit", QStringLiteral("编辑"), this);
     edtPic = MakeNamed<QLineEdit>("edtPic", grpEdit);
     edtPic->setReadOnly(true);
+    edtPic->setFocusPolicy(Qt::ClickFocus); // nothing to type there: Tab goes from button to button
     edtPic->setToolTip(QStringLiteral("选择的图片文件（只作显示：保存的是预览中的图片）"));
     btnSelect = MakeNamed<QPushButton>("btnSelect", QStringLiteral("选择…"), grpEdit);
     btnSelect->setAutoDefault(false);
@@ -55,6 +56,9 @@ TfrmPicture::TfrmPicture(const QString& column, const QString& caption, const QS
     lblMsg = MakeNamed<QLabel>("lblMsg", QStringLiteral("提示"), grpEdit);
     lblMsg->setStyleSheet(QStringLiteral("color: #ff0000;"));
     lblMsg->setWordWrap(true);
+    // Room for two lines: a long reason does not make the window jump.
+    lblMsg->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lblMsg->setMinimumHeight(2 * lblMsg->fontMetrics().lineSpacing() + 2);
     btnSave = MakeNamed<QPushButton>("btnSave", QStringLiteral("保存"), grpEdit);
     btnSave->setDefault(true);
     btnSave->setToolTip(QStringLiteral("把预览中的图片存入数据库，以后打印的收据都印出它"));
@@ -81,7 +85,6 @@ TfrmPicture::TfrmPicture(const QString& column, const QString& caption, const QS
     layout->addWidget(grpEdit);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    setTabOrder(edtPic, btnSelect);
     setTabOrder(btnSelect, btnSave);
     setTabOrder(btnSave, btnDelete);
     m_lastInTabOrder = btnSelect;

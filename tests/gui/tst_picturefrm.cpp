@@ -301,19 +301,20 @@ private slots:
         QCOMPARE(Stored("QRCode"), BothRows(code));
         QCOMPARE(Stored("Logo"), BothRows("null"));
 
-        // A file still serves; the Tab order runs from the file to the text to the buttons.
+        // A file still serves; Tab runs from button to button by way of the text (the file field is only
+        // shown).
         Choose(form, "other.png");
         QTest::mouseClick(form.btnSave, Qt::LeftButton);
         QCOMPARE(Stored("QRCode"), BothRows(ReadFile(Path("other.png"))));
         form.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&form));
-        form.edtPic->setFocus();
+        form.edtText->setFocus();
         QStringList order;
         for (int i = 0; i < 5; ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             order << QApplication::focusWidget()->objectName();
         }
-        QCOMPARE(order, QStringList({"btnSelect", "edtText", "btnMake", "btnSave", "btnDelete"}));
+        QCOMPARE(order, QStringList({"btnMake", "btnSave", "btnDelete", "btnSelect", "edtText"}));
     }
 
     void printedReceipt_data() {
