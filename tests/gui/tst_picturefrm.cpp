@@ -8,41 +8,24 @@
 #include "support/ClerkActions.h"
 #include "support/PdfProbe.h"
 #include "support/ProgramRun.h"
+#include "support/TestImages.h"
 #include "support/TestSession.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace TestImages;
+
 namespace {
 
 const QString kSaved = QStringLiteral("提示: 保存成功 10:00:00");
-
-QByteArray Encoded(const QSize& size, const QColor& color, const char* format) {
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    painter.fillRect(QRect(QPoint(0, 0), size / 2), color);
-    painter.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
-}
-
-bool WriteFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 QByteArray ReadFile(const QString& path) {
     QFile file(path);

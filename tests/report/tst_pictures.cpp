@@ -1,8 +1,7 @@
 #include "customisation/Pictures.h"
+#include "support/TestImages.h"
 
-#include <QBuffer>
 #include <QFile>
-#include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -11,31 +10,14 @@
 #include <ZXing/ReadBarcode.h>
 #endif
 
-namespace {
+using namespace TestImages;
 
-// A picture of the given size and format, with something drawn on it so that it is not one flat colour.
-QByteArray Encoded(const QSize& size, const char* format) {
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    painter.fillRect(QRect(QPoint(0, 0), size / 2), Qt::red);
-    painter.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
-}
+namespace {
 
 QByteArray Padded(QByteArray bytes, qint64 size) {
     // Bytes after a PNG's end are ignored by its readers: a picture of any file size.
     bytes.append(QByteArray(size - bytes.size(), '\0'));
     return bytes;
-}
-
-bool WriteFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 } // namespace
@@ -47,21 +29,22 @@ private slots:
     void fromBytes_data() {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("error"); // empty: accepted, shown with the bytes kept as they are
-        const QByteArray png = Encoded(QSize(120, 50), "PNG");
+        const QByteArray png = Encoded(QSize(120, 50), Qt::red, "PNG");
         QTest::newRow("png") << png << QString();
-        QTest::newRow("jpeg") << Encoded(QSize(120, 50), "JPEG") << QString();
-        QTest::newRow("4000 pixels wide") << Encoded(QSize(4000, 8), "PNG") << QString();
+        QTest::newRow("jpeg") << Encoded(QSize(120, 50), Qt::red, "JPEG") << QString();
+        QTest::newRow("4000 pixels wide") << Encoded(QSize(4000, 8), Qt::red, "PNG") << QString();
         QTest::newRow("exactly 5 MB") << Padded(png, Pictures::kMaxBytes) << QString();
         QTest::newRow("a byte over 5 MB") << Padded(png, Pictures::kMaxBytes + 1)
                                           << QStringLiteral("图片文件太大（5.1 MB），不能超过 5.0 MB");
         QTest::newRow("4001 pixels wide")
-            << Encoded(QSize(4001, 8), "PNG")
+            << Encoded(QSize(4001, 8), Qt::red, "PNG")
             << QStringLiteral("图片太大（4001 × 8 像素），宽和高都不能超过 4000 像素");
         QTest::newRow("4001 pixels high")
-            << Encoded(QSize(8, 4001), "JPEG")
+            << Encoded(QSize(8, 4001), Qt::red, "JPEG")
             << QStringLiteral("图片太大（8 × 4001 像素），宽和高都不能超过 4000 像素");
         QTest::newRow("text") << QByteArray("收据 not a picture") << QStringLiteral("不是 JPEG 或 PNG 图片");
-        QTest::newRow("bmp") << Encoded(QSize(20, 20), "BMP") << QStringLiteral("不是 JPEG 或 PNG 图片");
+        QTest::newRow("bmp") << Encoded(QSize(20, 20), Qt::red, "BMP")
+                             << QStringLiteral("不是 JPEG 或 PNG 图片");
         QTest::newRow("nothing") << QByteArray() << QStringLiteral("不是 JPEG 或 PNG 图片");
         QTest::newRow("png cut short") << png.left(40) << QStringLiteral("图片已损坏，无法读取");
     }
@@ -82,7 +65,7 @@ private slots:
     // Files are told by their content, not by their name; a refusal names the file.
     void fromFile() {
         QTemporaryDir dir;
-        const QByteArray png = Encoded(QSize(64, 32), "PNG");
+        const QByteArray png = Encoded(QSize(64, 32), Qt::red, "PNG");
         QVERIFY(WriteFile(dir.filePath("logo.jpg"), png));
         const Pictures::Picture named = Pictures::FromFile(dir.filePath("logo.jpg"));
         QVERIFY2(named.ok(), qPrintable(named.error));
