@@ -347,6 +347,11 @@ private slots:
                                                           << "2026-02-30"
                                                           << ""
                                                           << "日期无法识别：制单日期“2026-02-30”";
+        // An .xls reader gives a date worked out by a formula as its serial number: refused, never a wrong date.
+        QTest::newRow("receipt date as a serial number") << "ReceiptDate"
+                                                         << "46027"
+                                                         << ""
+                                                         << "日期无法识别：制单日期“46027”";
         QTest::newRow("receipt date empty") << "ReceiptDate"
                                             << ""
                                             << ""
