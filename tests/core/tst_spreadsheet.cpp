@@ -636,33 +636,21 @@ void tst_Spreadsheet::booleanAndErrorCellsReadEmpty_data() {
     QTest::newRow("#DIV/0!") << quint8(0x07) << true;
 }
 
-void tst_Spreadsheet::booleanAndErrorCellsReadEmpty() {
-    // Excel stores booleans and error values in BOOLERR records. We write none, so a number record of ours
-    // is turned into one: its type changes and its first two data bytes after the cell's position and
-    // format become the value and the error flag (the rest of the record is left over and ignored).
-    QFETCH(quint8, value);
-    QFETCH(bool, isError);
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("boolean.xls"));
+namespace {
+
+// Our own workbook of a header row (甲, 乙) and one row (4242.5, 7) at path, as bytes, and where in them the
+// NUMBER record of the cell 4242.5 starts (-1 when it was not written): the tests turn that record into
+// cells our writer never writes.
+qsizetype WriteMarkedWorkbook(const QString& path, QByteArray& bytes) {
     const TableSource source({QStringLiteral("甲"), QStringLiteral("乙")},
                              {{SheetCell::Number(4242.5), SheetCell::Number(7)}});
-    QVERIFY(WriteXls(path, source, QStringLiteral("收费")).ok);
-    QByteArray bytes = ReadBytes(path);
+    if (!WriteXls(path, source, QStringLiteral("收费")).ok)
+        return -1;
+    bytes = ReadBytes(path);
     const double marker = 4242.5;
     const qsizetype number = bytes.indexOf(QByteArray(reinterpret_cast<const char*>(&marker), 8));
-    QVERIFY(number >= 10);
-    QCOMPARE(bytes.mid(number - 10, 4), QByteArray("\x03\x02\x0E\x00", 4));
-    bytes[number - 10] = 0x05;
-    bytes[number] = char(value);
-    bytes[number + 1] = char(isError ? 1 : 0);
-    QVERIFY(WriteBytes(path, bytes));
-
-    const ReadResult read = ReadXls(path);
-    QVERIFY2(read.ok, qPrintable(read.error));
-    QCOMPARE(read.rows, (Table{{"甲", "乙"}, {"", "7"}}));
+    return number >= 10 && bytes.mid(number - 10, 4) == QByteArray("\x03\x02\x0E\x00", 4) ? number - 10 : -1;
 }
-
-namespace {
 
 QByteArray Record(quint16 type, const QByteArray& data) {
     QByteArray record(4, '\0');
@@ -700,6 +688,27 @@ QByteArray StringRecord(const QString& whole, const QString& first, bool wide) {
 
 } // namespace
 
+void tst_Spreadsheet::booleanAndErrorCellsReadEmpty() {
+    // Excel stores booleans and error values in BOOLERR records. We write none, so a number record of ours
+    // is turned into one: its type changes and its first two data bytes after the cell's position and
+    // format become the value and the error flag (the rest of the record is left over and ignored).
+    QFETCH(quint8, value);
+    QFETCH(bool, isError);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("boolean.xls"));
+    QByteArray bytes;
+    const qsizetype record = WriteMarkedWorkbook(path, bytes);
+    QVERIFY(record > 0);
+    bytes[record] = 0x05;
+    bytes[record + 10] = char(value);
+    bytes[record + 11] = char(isError ? 1 : 0);
+    QVERIFY(WriteBytes(path, bytes));
+
+    const ReadResult read = ReadXls(path);
+    QVERIFY2(read.ok, qPrintable(read.error));
+    QCOMPARE(read.rows, (Table{{"甲", "乙"}, {"", "7"}}));
+}
+
 void tst_Spreadsheet::formulaCellsReadTheirLastResult_data() {
     QTest::addColumn<QByteArray>("result");  // bytes 6 to 13 of the FORMULA record
     QTest::addColumn<QByteArray>("follows"); // records after it
@@ -731,21 +740,17 @@ void tst_Spreadsheet::formulaCellsReadTheirLastResult() {
     QFETCH(QString, expected);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("formula.xls"));
-    const TableSource source({QStringLiteral("甲"), QStringLiteral("乙")},
-                             {{SheetCell::Number(4242.5), SheetCell::Number(7)}});
-    QVERIFY(WriteXls(path, source, QStringLiteral("收费")).ok);
-    QByteArray bytes = ReadBytes(path);
+    QByteArray bytes;
+    const qsizetype record = WriteMarkedWorkbook(path, bytes);
+    QVERIFY(record > 0);
     const qsizetype streamStart = 512;
     const qsizetype streamSize = 4096;
-    const double marker = 4242.5;
-    const qsizetype number = bytes.indexOf(QByteArray(reinterpret_cast<const char*>(&marker), 8));
-    QCOMPARE(bytes.mid(number - 10, 4), QByteArray("\x03\x02\x0E\x00", 4));
 
-    const QByteArray cell = bytes.mid(number - 6, 6); // row, column, format
+    const QByteArray cell = bytes.mid(record + 4, 6); // row, column, format
     const QByteArray formula =
         cell + result + QByteArray(2 + 4, '\0') + QByteArray("\x03\x00\x1E\x01\x00", 5);
     QByteArray stream = bytes.mid(streamStart, streamSize);
-    stream.replace(number - 10 - streamStart, 18, Record(0x0006, formula) + follows);
+    stream.replace(record - streamStart, 18, Record(0x0006, formula) + follows);
     const QByteArray padding = stream.right(stream.size() - streamSize);
     QCOMPARE(padding, QByteArray(padding.size(), '\0'));
     stream.chop(padding.size());
