@@ -137,7 +137,7 @@ private slots:
         QCOMPARE(l.cbbStatus->count(), 4);
         QCOMPARE(l.tvList->Model()->Column(1).caption, QStringLiteral("序号"));
         QVERIFY(!l.tvList->IsColumnVisible(1));
-        QCOMPARE(l.tvList->Model()->columnCount(), 43);
+        QCOMPARE(l.tvList->Model()->columnCount(), 44);
         QVERIFY(l.btnPrint->isEnabled() && !l.btnImport->isEnabled() && l.btnExport->isEnabled());
         QStringList statuses;
         for (QAction* item : l.mniStatus->actions())
@@ -226,7 +226,7 @@ private slots:
                 "select Status || StatusEditCount || PrintCount from tb_ReceiptMain where ReceiptNo = 'D1'"),
             QStringLiteral("正常00"));
         // The statements themselves leave a receipt in the recycle bin alone.
-        QVERIFY(!ReceiptList::SetReceiptStatus("D1", "作废", "王会计", m_session->Now()));
+        QVERIFY(!ReceiptList::SetReceiptStatus("D1", "作废", "错开", "王会计", m_session->Now()));
         QVERIFY(!ReceiptList::DeleteReceipt("D1", "王会计", m_session->Now()));
         QCOMPARE(Stored("select Status || '|' || Deleter from tb_ReceiptMain where ReceiptNo = 'D1'"),
                  QStringLiteral("正常|原删除人"));
