@@ -130,7 +130,9 @@ CREATE TABLE tb_ReceiptMain (
     LastDataEditTime TEXT,
     IsDeleted INTEGER,
     DeleteTime TEXT,
-    Deleter TEXT
+    Deleter TEXT,
+    -- Why the receipt is void; set with the status "作废" and cleared with any other status.
+    VoidReason TEXT
 );
 CREATE UNIQUE INDEX idx_ReceiptMain_ReceiptNO ON tb_ReceiptMain (ReceiptNO);
 CREATE INDEX idx_ReceiptMain_ReceiptDate ON tb_ReceiptMain (ReceiptDate);

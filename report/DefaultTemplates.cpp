@@ -99,7 +99,25 @@ constexpr Amount kTotals[] = {
 };
 const char* const kPlaces[] = {"十万", "万", "千", "百", "十", "元", "角", "分"};
 
-// A full receipt on blank A4 paper: it draws its own frame and headings.
+// The copy mark of a reprint ("副本（第2次打印）"); nothing on a receipt's first print.
+ReportItem& AddCopyMark(Builder& b, double x, double y, double w, double h, double sizePt, HAlign hAlign) {
+    ReportItem& mark = b.Text(D(QStringLiteral("CopyMark")), x, y, w, h, sizePt, hAlign);
+    mark.font.bold = true;
+    mark.hideIfEmpty = true;
+    return mark;
+}
+
+// "作废原因：…", printed only on a void receipt (only a void receipt has a reason).
+ReportItem& AddVoidReason(Builder& b, double x, double y, double w, double h, double sizePt) {
+    ReportItem& reason =
+        b.Text(QStringLiteral("作废原因：") + D(QStringLiteral("VoidReason")), x, y, w, h, sizePt);
+    reason.hideIfEmpty = true;
+    reason.shrinkToFit = true;
+    return reason;
+}
+
+// A full receipt on blank A4 paper: it draws its own frame and headings. A reprint's copy mark stands under
+// the title, a void receipt's reason under the signatures.
 ReportTemplate FullReceiptA4() {
     ReportTemplate report;
     report.title = QStringLiteral("标准收据（A4 白纸，自带表格）");
@@ -119,6 +137,7 @@ ReportTemplate FullReceiptA4() {
     b.Line(70, 22.6, 140, 22.6, 0.3).group = heading;
     b.Line(70, 23.4, 140, 23.4, 0.3).group = heading;
     b.Text(T(QStringLiteral("Label")), 45, 24.5, 120, 6, 9, HAlign::Center);
+    AddCopyMark(b, 45, 30.3, 120, 5, 9, HAlign::Center);
 
     b.Text(QStringLiteral("收据编号：") + D(QStringLiteral("ReceiptNO")), left, 36, 75, 7, 11);
     b.Date(QStringLiteral("制单日期：") + D(QStringLiteral("ReceiptDate")), 92, 36, 58, 7);
@@ -190,12 +209,14 @@ ReportTemplate FullReceiptA4() {
     b.Text(T(QStringLiteral("Creator")) + QStringLiteral("：") + D(QStringLiteral("Creator")),
            left + 2 * signWidth, signY, signWidth, 7);
     b.Text(T(QStringLiteral("Signet")) + QStringLiteral("："), left + 3 * signWidth, signY, signWidth, 7);
+    AddVoidReason(b, left, signY + 9, right - left, 7, 10.5);
     return report;
 }
 
 // For the pre-printed 241 × 93 mm continuous form: every value sits in its box of the form. Below the actual
 // amount one line shows what it is made of (应收 − 减免 = 实收 = 预付 + 未收), and the accountant signs at
-// the left of the signature line; these carry their own captions.
+// the left of the signature line; these carry their own captions. A reprint's copy mark stands under the
+// number, a void receipt's reason on a line below the signatures.
 ReportTemplate OverlayForm241x93() {
     ReportTemplate report;
     report.title = QStringLiteral("套打（241×93 毫米连续纸）");
@@ -204,6 +225,7 @@ ReportTemplate OverlayForm241x93() {
     Builder b(report);
 
     b.Text(D(QStringLiteral("ReceiptNO")), 186, 8, 48, 6, 11);
+    AddCopyMark(b, 186, 14, 48, 4.5, 8, HAlign::Left);
     b.Date(D(QStringLiteral("ReceiptDate")), 32, 16, 50, 6);
     b.Text(D(QStringLiteral("StudentName")), 32, 23, 40, 6);
     b.Text(D(QStringLiteral("Grade")), 96, 23, 36, 6);
@@ -238,10 +260,12 @@ ReportTemplate OverlayForm241x93() {
         .shrinkToFit = true;
     b.Text(D(QStringLiteral("Payee")), 112, 84, 30, 5, 9);
     b.Text(D(QStringLiteral("Creator")), 184, 84, 40, 5, 9);
+    AddVoidReason(b, 32, 88.5, 192, 4, 8);
     return report;
 }
 
-// Three receipts on one A4 sheet, for batch printing on plain paper; a dashed line marks each cut.
+// Three receipts on one A4 sheet, for batch printing on plain paper; a dashed line marks each cut. Each
+// receipt carries its own copy mark under its number and, when void, its reason under the signatures.
 ReportTemplate ThreePerSheetA4() {
     ReportTemplate report;
     report.title = QStringLiteral("一页三张（A4 白纸，批量打印）");
@@ -263,6 +287,7 @@ ReportTemplate ThreePerSheetA4() {
     b.Text(T(QStringLiteral("Label")), 45, 13, 120, 4, 7.5, HAlign::Center);
     b.Text(QStringLiteral("No. ") + D(QStringLiteral("ReceiptNO")), 140, 8, right - 140, 5, 10,
            HAlign::Right);
+    AddCopyMark(b, 165, 13, right - 165, 4, 7.5, HAlign::Right);
 
     b.Date(QStringLiteral("日期：") + D(QStringLiteral("ReceiptDate")), left, 18, 50, 5.5);
     b.Text(QStringLiteral("姓名：") + D(QStringLiteral("StudentName")), 64, 18, 42, 5.5);
@@ -311,6 +336,7 @@ ReportTemplate ThreePerSheetA4() {
     b.Text(T(QStringLiteral("Creator")) + QStringLiteral("：") + D(QStringLiteral("Creator")),
            left + 2 * quarter, signY, quarter, 6);
     b.Text(T(QStringLiteral("Signet")) + QStringLiteral("："), left + 3 * quarter, signY, quarter, 6);
+    AddVoidReason(b, left, signY + 7.5, right - left, 5, 8);
     ReportItem& cut = b.Line(4, 98.5, 206, 98.5, 0.15);
     cut.lineStyle = Qt::DashLine;
     cut.lineColor = QColor(0x80, 0x80, 0x80);

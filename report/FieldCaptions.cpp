@@ -21,6 +21,8 @@ QHash<QString, QString> BuildReceiptCaptions() {
     captions.insert(QStringLiteral("isdeleted"), QStringLiteral("在回收站"));
     captions.insert(QStringLiteral("deletetime"), QStringLiteral("删除时间"));
     captions.insert(QStringLiteral("deleter"), QStringLiteral("删除人"));
+    // Computed for printing: empty on a receipt's first print, "副本（第N次打印）" on a reprint.
+    captions.insert(QStringLiteral("copymark"), QStringLiteral("副本标记"));
     const QString dot = QStringLiteral("·");
     for (int n = 1; n <= 8; ++n) {
         const QString item = captions.value(QStringLiteral("item%1").arg(n));

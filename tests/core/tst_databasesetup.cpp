@@ -26,7 +26,7 @@ private slots:
 
         ResultSet rs;
         QVERIFY(GetQuery(rs, "select * from tb_ReceiptMain"));
-        QCOMPARE(rs.FieldCount(), 215);
+        QCOMPARE(rs.FieldCount(), 216);
         QStringList expected = {
             "Id",          "Selected", "Status", "ReceiptNO", "ReceiptDate", "ChargeBegin", "ChargeEnd",
             "StudentName", "Sex",      "Grade",  "InDate",    "FatherPhone", "MotherPhone", "Weixin",
@@ -55,7 +55,8 @@ private slots:
                  << "LastDataEditTime"
                  << "IsDeleted"
                  << "DeleteTime"
-                 << "Deleter";
+                 << "Deleter"
+                 << "VoidReason";
         QCOMPARE(rs.FieldNames(), expected);
 
         // Ids are assigned; numbers are unique; amounts read back as the same number.
@@ -171,11 +172,13 @@ private slots:
         QVERIFY2(db.IsValid(), qPrintable(db.Error()));
         ScriptedPrompt prompt;
         QVERIFY(ExecSQL("insert into tb_ReceiptMain (ReceiptNO, StudentName) values ('1', '王小丫')"));
+        // Migrations past the version of a new file: the file has the first, lacks the other two.
+        const int v = DatabaseSetup::SchemaVersion();
         const QList<DatabaseSetup::Migration> migrations = {
-            {1, QString()},
-            {2, "ALTER TABLE tb_Translate ADD COLUMN Hint TEXT;\n"
-                "UPDATE tb_Translate SET Hint = '说明';"},
-            {3, "CREATE INDEX idx_ReceiptMain_Status ON tb_ReceiptMain (Status);"}};
+            {v, QString()},
+            {v + 1, "ALTER TABLE tb_Translate ADD COLUMN Hint TEXT;\n"
+                    "UPDATE tb_Translate SET Hint = '说明';"},
+            {v + 2, "CREATE INDEX idx_ReceiptMain_Status ON tb_ReceiptMain (Status);"}};
         const SqlConnection::Options options = DatabaseSession::CurrentOptions();
         const DatabaseSetup::UpgradeResult upgraded = DatabaseSetup::UpgradeDatabase(options, migrations);
         QCOMPARE(upgraded.outcome, DatabaseSetup::UpgradeResult::Outcome::Upgraded);
@@ -183,12 +186,12 @@ private slots:
 
         ResultSet rs;
         QVERIFY(GetQuery(rs, "PRAGMA user_version"));
-        QCOMPARE(rs.Integer(0, 0), 3);
+        QCOMPARE(rs.Integer(0, 0), v + 2);
         QVERIFY(GetQuery(rs, "select Hint from tb_Translate where id = 2"));
         QCOMPARE(rs.Text(0, 0), QStringLiteral("说明"));
         QVERIFY(Exists("tb_ReceiptMain", "StudentName", QStringLiteral("王小丫")));
         const QStringList backups =
-            QDir(db.DataPath("Data")).entryList({QStringLiteral("Data.dll.v1.*.bak")}, QDir::Files);
+            QDir(db.DataPath("Data")).entryList({QStringLiteral("Data.dll.v%1.*.bak").arg(v)}, QDir::Files);
         QCOMPARE(backups.size(), 1);
 
         // A file that is up to date is left alone: no second copy.
@@ -201,14 +204,50 @@ private slots:
         QVERIFY(prompt.Messages().isEmpty());
     }
 
+    // A file of the first version (receipts without a void reason) takes the program's own migrations: its
+    // receipts keep every value, a receipt voided before has no reason, and a new one can be stored.
+    void firstVersionFileTakesTheShippedMigrations() {
+        TestDatabase db;
+        QVERIFY2(db.IsValid(), qPrintable(db.Error()));
+        ScriptedPrompt prompt;
+        QVERIFY(ExecSQL("insert into tb_ReceiptMain (ReceiptNO, Status, StudentName, Total) "
+                        "values ('V1', '作废', '王小丫', 1200.5)"));
+        ResultSet rs;
+        QVERIFY(GetQuery(rs, "select * from tb_ReceiptMain"));
+        QStringList firstColumns = rs.FieldNames();
+        firstColumns.removeAll(QStringLiteral("VoidReason"));
+        // Changes no row: answers false.
+        ExecSQL(QStringLiteral("alter table tb_ReceiptMain rename to tb_Old;\n"
+                               "create table tb_ReceiptMain as select %1 from tb_Old;\n"
+                               "drop table tb_Old;\nPRAGMA user_version = 1;")
+                    .arg(firstColumns.join(QStringLiteral(", "))));
+        QVERIFY(GetQuery(rs, "select * from tb_ReceiptMain"));
+        QCOMPARE(rs.FieldIndex(QStringLiteral("VoidReason")), -1);
+        DatabaseSession::CloseConnection();
+
+        const DatabaseSetup::UpgradeResult upgraded =
+            DatabaseSetup::UpgradeDatabase(DatabaseSession::CurrentOptions());
+        QCOMPARE(upgraded.outcome, DatabaseSetup::UpgradeResult::Outcome::Upgraded);
+        QVERIFY(GetQuery(rs, "PRAGMA user_version"));
+        QCOMPARE(rs.Integer(0, 0), qint64(DatabaseSetup::SchemaVersion()));
+        QVERIFY(GetQuery(rs, "select Status, StudentName, Total, VoidReason from tb_ReceiptMain"));
+        QCOMPARE(rs.RecordCount(), 1);
+        QCOMPARE(rs.AsString("Status") + rs.AsString("StudentName"), QStringLiteral("作废王小丫"));
+        QCOMPARE(rs.AsFloat("Total"), 1200.5);
+        QVERIFY(rs.IsNull("VoidReason"));
+        QVERIFY(ExecSQL("update tb_ReceiptMain set VoidReason = '重复开具' where ReceiptNO = 'V1'"));
+        QVERIFY(prompt.Messages().isEmpty());
+    }
+
     void failedUpgradeLeavesTheFileAsItWas() {
         TestDatabase db;
         QVERIFY2(db.IsValid(), qPrintable(db.Error()));
         DatabaseSession::CloseConnection();
         const QByteArray before = FileDigest(db.DatabasePath());
+        const int v = DatabaseSetup::SchemaVersion();
         const QList<DatabaseSetup::Migration> migrations = {
-            {2, "ALTER TABLE tb_Translate ADD COLUMN Hint TEXT;"},
-            {3, "ALTER TABLE tb_Nothing ADD COLUMN x TEXT;"}};
+            {v + 1, "ALTER TABLE tb_Translate ADD COLUMN Hint TEXT;"},
+            {v + 2, "ALTER TABLE tb_Nothing ADD COLUMN x TEXT;"}};
         const DatabaseSetup::UpgradeResult result =
             DatabaseSetup::UpgradeDatabase(DatabaseSession::CurrentOptions(), migrations);
         QCOMPARE(result.outcome, DatabaseSetup::UpgradeResult::Outcome::Failed);

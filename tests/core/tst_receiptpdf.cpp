@@ -2,6 +2,7 @@
 #include "helpers/ADOHelper.h"
 #include "helpers/SettingKeys.h"
 #include "receipts/ReceiptPdfExport.h"
+#include "report/DefaultTemplates.h"
 #include "support/PdfProbe.h"
 #include "support/ProgramRun.h"
 #include "support/ScriptedPrompt.h"
@@ -136,6 +137,32 @@ private slots:
             QCOMPARE(numbers.join(u' '), pageTexts[p]);
         }
         QCOMPARE(PrintCounts(), QStringLiteral("0,0,0,0"));
+    }
+
+    // The PDF counts no print, so it shows the copy mark of the next one; a void receipt shows its reason.
+    void pdfShowsTheNextCopyMarkAndTheVoidReason() {
+        Fixture f;
+        QVERIFY(f.ready);
+        QVERIFY(!TestTemplates::Install(Report::DefaultTemplates().first().report, QStringLiteral("标准"))
+                     .isEmpty());
+        QVERIFY(ExecSQL("update tb_ReceiptMain set PrintCount = 2, Status = '作废', VoidReason = '重复开具' "
+                        "where ReceiptNO = 'A-002'"));
+        DatabaseSession::CloseConnection();
+        const QString path = f.db.Path() + QStringLiteral("收据.pdf");
+        const ProgramRun run = RunProgram({"--print-pdf", path, "--data", f.db.Path(), "--template", "标准",
+                                           "--receipt", "A-001", "--receipt", "A-002"});
+        QVERIFY2(run.finished, qPrintable(run.err));
+        QCOMPARE(run.exitCode, 0);
+        const PdfProbe pdf = ProbePdf(path);
+        QVERIFY2(pdf.ok, qPrintable(pdf.error));
+        QCOMPARE(pdf.pages, 2);
+        QVERIFY2(!pdf.pageTexts[0].contains(QStringLiteral("副本")) &&
+                     !pdf.pageTexts[0].contains(QStringLiteral("作废")),
+                 qPrintable(pdf.pageTexts[0]));
+        QVERIFY2(pdf.pageTexts[1].contains(QStringLiteral("副本（第3次打印）")) &&
+                     pdf.pageTexts[1].contains(QStringLiteral("作废原因：重复开具")),
+                 qPrintable(pdf.pageTexts[1]));
+        QCOMPARE(PrintCounts(), QStringLiteral("0,2,0,0"));
     }
 
     void programRefusesAndWritesNothing_data() {
