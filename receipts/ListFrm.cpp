@@ -6,6 +6,7 @@
 #include "helpers/BaseHelper.h"
 #include "helpers/GridHelper.h"
 #include "helpers/ReceiptGrid.h"
+#include "helpers/TranslateHelper.h"
 #include "receipts/ReceiptList.h"
 #include "receipts/ReceiptMain.h"
 #include "receipts/ReceiptPrinting.h"
@@ -70,6 +71,7 @@ TfrmList::TfrmList(QWidget* parent) : QWidget(parent) {
     BindReceiptMain();
     InitPopupStatus();
     RestoreGridLayouts({tvList});
+    ApplyTranslate(this, {tvList});
 }
 
 QLabel* TfrmList::BuildHelpLine() {

@@ -101,7 +101,19 @@ private slots:
             {"Item5", "园服费"},
             {"Item6", "资料费"},
             {"Item7", "生活用品费"},
-            {"Item8", "保险费"}};
+            {"Item8", "保险费"},
+            // The captions of receipt fields, named after the receipt column each labels.
+            {"Grade", "班级"},
+            {"StudentName", "姓名"},
+            {"Term", "学期"},
+            {"ReceiptDate", "制单日期"},
+            {"InDate", "入园日期"},
+            {"Total", "应收"},
+            {"Discount", "减免"},
+            {"Actual", "实收"},
+            {"Prepay", "预付"},
+            {"Unpay", "未收"}};
+        QCOMPARE(rs.FieldCount(), 1 + 2 + int(texts.size()));
         for (const auto& [column, text] : texts) {
             QCOMPARE(rs.Text(0, rs.FieldIndex(column)), text);
             QCOMPARE(rs.Text(1, rs.FieldIndex(column)), text);
@@ -171,11 +183,14 @@ private slots:
         QVERIFY2(db.IsValid(), qPrintable(db.Error()));
         ScriptedPrompt prompt;
         QVERIFY(ExecSQL("insert into tb_ReceiptMain (ReceiptNO, StudentName) values ('1', '王小丫')"));
-        const QList<DatabaseSetup::Migration> migrations = {
-            {1, QString()},
-            {2, "ALTER TABLE tb_Translate ADD COLUMN Hint TEXT;\n"
-                "UPDATE tb_Translate SET Hint = '说明';"},
-            {3, "CREATE INDEX idx_ReceiptMain_Status ON tb_ReceiptMain (Status);"}};
+        // The program's own migrations, which a new file has, then two more.
+        const int current = DatabaseSetup::SchemaVersion();
+        const QList<DatabaseSetup::Migration> migrations =
+            DatabaseSetup::Migrations() +
+            QList<DatabaseSetup::Migration>{
+                {current + 1, "ALTER TABLE tb_Translate ADD COLUMN Hint TEXT;\n"
+                              "UPDATE tb_Translate SET Hint = '说明';"},
+                {current + 2, "CREATE INDEX idx_ReceiptMain_Status ON tb_ReceiptMain (Status);"}};
         const SqlConnection::Options options = DatabaseSession::CurrentOptions();
         const DatabaseSetup::UpgradeResult upgraded = DatabaseSetup::UpgradeDatabase(options, migrations);
         QCOMPARE(upgraded.outcome, DatabaseSetup::UpgradeResult::Outcome::Upgraded);
@@ -183,12 +198,13 @@ private slots:
 
         ResultSet rs;
         QVERIFY(GetQuery(rs, "PRAGMA user_version"));
-        QCOMPARE(rs.Integer(0, 0), 3);
+        QCOMPARE(rs.Integer(0, 0), current + 2);
         QVERIFY(GetQuery(rs, "select Hint from tb_Translate where id = 2"));
         QCOMPARE(rs.Text(0, 0), QStringLiteral("说明"));
         QVERIFY(Exists("tb_ReceiptMain", "StudentName", QStringLiteral("王小丫")));
         const QStringList backups =
-            QDir(db.DataPath("Data")).entryList({QStringLiteral("Data.dll.v1.*.bak")}, QDir::Files);
+            QDir(db.DataPath("Data"))
+                .entryList({QStringLiteral("Data.dll.v%1.*.bak").arg(current)}, QDir::Files);
         QCOMPARE(backups.size(), 1);
 
         // A file that is up to date is left alone: no second copy.
@@ -201,14 +217,50 @@ private slots:
         QVERIFY(prompt.Messages().isEmpty());
     }
 
+    // A file of the first version gets the interface texts added since, with their default texts in both
+    // rows; the texts it had stay as the kindergarten worded them, and its columns end up in the order of a
+    // new file's.
+    void upgradeAddsTheNewInterfaceTexts() {
+        TestDatabase db;
+        QVERIFY2(db.IsValid(), qPrintable(db.Error()));
+        ScriptedPrompt prompt;
+        ResultSet rs;
+        QVERIFY(GetQuery(rs, "select * from tb_Translate order by id"));
+        const QStringList newFileColumns = rs.FieldNames();
+        const char* const firstTable =
+            "DROP TABLE tb_Translate;\n"
+            "CREATE TABLE tb_Translate (id INTEGER PRIMARY KEY, Title TEXT, Label TEXT, Remark TEXT, Signet "
+            "TEXT, "
+            "Payee TEXT, Paytype TEXT, Accountant TEXT, Creator TEXT, Item1 TEXT, Item2 TEXT, Item3 TEXT, "
+            "Item4 TEXT, Item5 TEXT, Item6 TEXT, Item7 TEXT, Item8 TEXT, Logo BLOB, QRCode BLOB);\n"
+            "INSERT INTO tb_Translate (id, Title, Item1) VALUES (1, '晓舟幼儿园专用收据', '保教费');\n"
+            "INSERT INTO tb_Translate (id, Title, Item1) VALUES (2, '阳光幼儿园收据', '托管费');\n"
+            "PRAGMA user_version = 1;";
+        QVERIFY(ExecSQL(QString::fromUtf8(firstTable)));
+        const DatabaseSetup::UpgradeResult upgraded =
+            DatabaseSetup::UpgradeDatabase(DatabaseSession::CurrentOptions());
+        QCOMPARE(upgraded.outcome, DatabaseSetup::UpgradeResult::Outcome::Upgraded);
+
+        QVERIFY(GetQuery(rs, "select * from tb_Translate order by id"));
+        QCOMPARE(rs.FieldNames(), newFileColumns);
+        QCOMPARE(rs.Text(1, rs.FieldIndex("Title")), QStringLiteral("阳光幼儿园收据"));
+        QCOMPARE(rs.Text(1, rs.FieldIndex("Item1")), QStringLiteral("托管费"));
+        for (int row : {0, 1}) {
+            QCOMPARE(rs.Text(row, rs.FieldIndex("Grade")), QStringLiteral("班级"));
+            QCOMPARE(rs.Text(row, rs.FieldIndex("Unpay")), QStringLiteral("未收"));
+        }
+        QVERIFY(prompt.Messages().isEmpty());
+    }
+
     void failedUpgradeLeavesTheFileAsItWas() {
         TestDatabase db;
         QVERIFY2(db.IsValid(), qPrintable(db.Error()));
         DatabaseSession::CloseConnection();
         const QByteArray before = FileDigest(db.DatabasePath());
+        const int current = DatabaseSetup::SchemaVersion();
         const QList<DatabaseSetup::Migration> migrations = {
-            {2, "ALTER TABLE tb_Translate ADD COLUMN Hint TEXT;"},
-            {3, "ALTER TABLE tb_Nothing ADD COLUMN x TEXT;"}};
+            {current + 1, "ALTER TABLE tb_Translate ADD COLUMN Hint TEXT;"},
+            {current + 2, "ALTER TABLE tb_Nothing ADD COLUMN x TEXT;"}};
         const DatabaseSetup::UpgradeResult result =
             DatabaseSetup::UpgradeDatabase(DatabaseSession::CurrentOptions(), migrations);
         QCOMPARE(result.outcome, DatabaseSetup::UpgradeResult::Outcome::Failed);
@@ -265,7 +317,7 @@ private slots:
         }
         const QByteArray before = FileDigest(db.DatabasePath());
         const QList<DatabaseSetup::Migration> migrations = {
-            {2, "ALTER TABLE tb_Translate ADD COLUMN Hint TEXT;"}};
+            {DatabaseSetup::SchemaVersion() + 1, "ALTER TABLE tb_Translate ADD COLUMN Hint TEXT;"}};
         const DatabaseSetup::UpgradeResult result = DatabaseSetup::UpgradeDatabase(options, migrations);
         QCOMPARE(result.outcome, DatabaseSetup::UpgradeResult::Outcome::NotRead);
         QVERIFY2(result.message.contains(reason), qPrintable(result.message));
