@@ -40,16 +40,25 @@ QString UpdateColumn(const QString& column, const QString& assignment, const Sql
     QString reason;
     if (!FindTextColumn(*connection, column.trimmed(), &spelling, &reason))
         return reason;
-    // One statement: both rows change together or neither does.
     const QString sql = QStringLiteral("update tb_Translate set %1 = %2 where id in (%3)")
                             .arg(QuoteIdentifier(spelling), assignment, rows);
-    qint64 changes = 0;
-    if (!connection->Execute(sql, params, &changes, &error))
+    // Every row wanted changes, or none does.
+    qint64 none = 0;
+    if (!connection->Execute(QStringLiteral("SAVEPOINT interface_text"), {}, &none, &error))
         return error.message;
-    if (changes < wanted)
-        return wanted == 1 ? QStringLiteral("界面文字表中没有第 2 行（使用中的文字）")
-                           : QStringLiteral("界面文字表中缺少第 1 行（原文字）或第 2 行（新文字）");
-    return QString();
+    qint64 changes = 0;
+    const bool done = connection->Execute(sql, params, &changes, &error);
+    if (done && changes >= wanted) {
+        if (connection->Execute(QStringLiteral("RELEASE interface_text"), {}, &none, &error))
+            return QString();
+    } else if (done) {
+        error.message = wanted == 1 ? QStringLiteral("界面文字表中没有第 2 行（使用中的文字）")
+                                    : QStringLiteral("界面文字表中缺少第 1 行（原文字）或第 2 行（新文字）");
+    }
+    SqlError ignored;
+    connection->Execute(QStringLiteral("ROLLBACK TO interface_text; RELEASE interface_text"), {}, &none,
+                        &ignored);
+    return error.message;
 }
 
 } // namespace
