@@ -70,6 +70,7 @@ TfrmTranslate::TfrmTranslate(QWidget* parent) : TfrmBase(parent) {
     sg->setColumnWidth(ColTemplate, 350);
     sg->setColumnWidth(ColOldText, 300);
     sg->setColumnWidth(ColNewText, 300);
+    sg->horizontalHeader()->setStretchLastSection(true); // the texts in use take what room is left
     sg->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     sg->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     sg->setSelectionMode(QAbstractItemView::SingleSelection);
