@@ -17,14 +17,6 @@ TextPairs PairsFrom(const QStringList& fields, const QList<QVariantList>& rows) 
     return PairsOf(set);
 }
 
-QString Stored(const QString& column, int id) {
-    ResultSet rs;
-    if (!GetQuery(rs, QStringLiteral("select %1 from tb_Translate where id = ?").arg(column), {id}) ||
-        rs.RecordCount() == 0)
-        return QStringLiteral("(failed)");
-    return rs.Text(0, 0);
-}
-
 } // namespace
 
 class TestInterfaceTexts : public QObject {
@@ -125,12 +117,13 @@ private slots:
         ScriptedPrompt prompt;
         const QString text = QStringLiteral(" 本收据是缴费凭证，\n请妥善保管。\n'家长' 签收 ");
         QCOMPARE(SaveTextInUse("remark", text), QString());
-        QCOMPARE(Stored("Remark", 2), text);
-        QCOMPARE(Stored("Remark", 1), QStringLiteral("本收据是接受教学服务凭证，专人专用，请妥善保管。"));
+        QCOMPARE(StoredInterfaceText("Remark", 2), text);
+        QCOMPARE(StoredInterfaceText("Remark", 1),
+                 QStringLiteral("本收据是接受教学服务凭证，专人专用，请妥善保管。"));
         // Both rows together.
         QCOMPARE(SaveTexts("Payee", "收款员", "收费员"), QString());
-        QCOMPARE(Stored("Payee", 1), QStringLiteral("收款员"));
-        QCOMPARE(Stored("Payee", 2), QStringLiteral("收费员"));
+        QCOMPARE(StoredInterfaceText("Payee", 1), QStringLiteral("收款员"));
+        QCOMPARE(StoredInterfaceText("Payee", 2), QStringLiteral("收费员"));
         QVERIFY(prompt.Messages().isEmpty());
     }
 
@@ -153,7 +146,7 @@ private slots:
         const QByteArray before = FileDigest(db.DatabasePath());
         QVERIFY(!SaveTextInUse(column, "x").isEmpty());
         QVERIFY(!SaveTexts(column, "x", "y").isEmpty());
-        QCOMPARE(Stored("Title", 2), QStringLiteral("晓舟幼儿园专用收据"));
+        QCOMPARE(StoredInterfaceText("Title", 2), QStringLiteral("晓舟幼儿园专用收据"));
         QVERIFY(Exists("select 1 from tb_User"));
         QCOMPARE(FileDigest(db.DatabasePath()), before);
         QVERIFY(prompt.Messages().isEmpty());
@@ -168,7 +161,7 @@ private slots:
         QVERIFY(ExecSQL("delete from tb_Translate where id = 2"));
         QCOMPARE(SaveTextInUse("Title", "新标题"), QStringLiteral("界面文字表中没有第 2 行（使用中的文字）"));
         QVERIFY(!SaveTexts("Title", "新原文字", "新标题").isEmpty());
-        QCOMPARE(Stored("Title", 1), QStringLiteral("晓舟幼儿园专用收据"));
+        QCOMPARE(StoredInterfaceText("Title", 1), QStringLiteral("晓舟幼儿园专用收据"));
     }
 };
 

@@ -34,14 +34,6 @@
 
 namespace {
 
-QString Stored(const QString& column, int id) {
-    ResultSet rs;
-    if (!GetQuery(rs, QStringLiteral("select %1 from tb_Translate where id = ?").arg(column), {id}) ||
-        rs.RecordCount() == 0)
-        return QStringLiteral("(failed)");
-    return rs.Text(0, 0);
-}
-
 // Runs a statement that changes the table's make rather than its rows (ExecSQL answers false for it).
 bool Alter(ScriptedPrompt& prompt, const QString& sql) {
     ExecSQL(sql);
@@ -96,6 +88,20 @@ void TypeIntoCell(QTableWidget* grid, QTableWidgetItem* item, const QString& tex
 void PressEnter() {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QApplication::processEvents(); // the cell takes the text when its box closes
+}
+
+// The receipt editor of a main window on screen, in its tab.
+TfrmEdit* ShowEditor(TfrmMain& main) {
+    main.resize(1200, 860);
+    main.show();
+    main.PageControl1->setCurrentIndex(1);
+    return main.Editor();
+}
+
+// A double-click on a caption of the receipt editor: the window "修改文字" it opens.
+TfrmEditTranslate* EditCaption(TfrmMain& main, QLabel* caption) {
+    QTest::mouseDClick(caption, Qt::LeftButton);
+    return qobject_cast<TfrmEditTranslate*>(main.Windows().Existing("TfrmEditTranslate"));
 }
 
 bool IsRed(const QTableWidgetItem* item) {
@@ -303,10 +309,10 @@ private slots:
         QCOMPARE(m_session->Prompt().OnlyMessage(),
                  QStringLiteral("提示: 保存成功，重新打开软件才能看到变化！"));
         QCOMPARE(m_session->Prompt().Messages().first().kind, UiPrompt::Kind::Plain);
-        QCOMPARE(Stored("Item1", 2), QStringLiteral("托管费"));
-        QCOMPARE(Stored("Payee", 2), QStringLiteral("收款人"));
-        QCOMPARE(Stored("Title", 2), QStringLiteral("阳光幼儿园收据"));
-        QCOMPARE(Stored("Item1", 1), QStringLiteral("保教费"));
+        QCOMPARE(StoredInterfaceText("Item1", 2), QStringLiteral("托管费"));
+        QCOMPARE(StoredInterfaceText("Payee", 2), QStringLiteral("收款人"));
+        QCOMPARE(StoredInterfaceText("Title", 2), QStringLiteral("阳光幼儿园收据"));
+        QCOMPARE(StoredInterfaceText("Item1", 1), QStringLiteral("保教费"));
         QVERIFY(!form->IsModified());
 
         // Shown again, it reads the table anew.
@@ -334,8 +340,8 @@ private slots:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
         QCOMPARE(m_session->Prompt().OnlyMessage(),
                  QStringLiteral("提示: 保存成功，重新打开软件才能看到变化！"));
-        QCOMPARE(Stored("Payee", 1), QStringLiteral("收款员"));
-        QCOMPARE(Stored("Payee", 2), QStringLiteral("收费员"));
+        QCOMPARE(StoredInterfaceText("Payee", 1), QStringLiteral("收款员"));
+        QCOMPARE(StoredInterfaceText("Payee", 2), QStringLiteral("收费员"));
 
         QWidget later;
         auto* built = new QLabel("收款员", &later);
@@ -370,7 +376,7 @@ private slots:
                      shown.contains(QStringLiteral("磁盘已满")),
                  qPrintable(shown));
         QVERIFY(!shown.contains(QStringLiteral("Title")));
-        QCOMPARE(Stored("Title", 2), QStringLiteral("新标题"));
+        QCOMPARE(StoredInterfaceText("Title", 2), QStringLiteral("新标题"));
         QVERIFY(form.IsModified());
 
         m_session->Prompt().Clear();
@@ -381,7 +387,8 @@ private slots:
         m_session->Prompt().AnswerNextChoice(UiPrompt::Answer::No);
         form.close();
         QVERIFY(!form.isVisible());
-        QCOMPARE(Stored("Remark", 2), QStringLiteral("本收据是接受教学服务凭证，专人专用，请妥善保管。"));
+        QCOMPARE(StoredInterfaceText("Remark", 2),
+                 QStringLiteral("本收据是接受教学服务凭证，专人专用，请妥善保管。"));
     }
 
     // The developer console opens with today's whole maintenance password only; the input box hides what is
@@ -452,13 +459,9 @@ private slots:
     // fee item.
     void aCaptionOfTheEditorIsChangedWhereItIs() {
         TfrmMain main;
-        main.resize(1200, 860);
-        main.show();
+        TfrmEdit* editor = ShowEditor(main);
         QVERIFY(QTest::qWaitForWindowExposed(&main));
-        main.PageControl1->setCurrentIndex(1);
-        TfrmEdit* editor = main.Editor();
-        QTest::mouseDClick(editor->lblRemark, Qt::LeftButton);
-        auto* form = qobject_cast<TfrmEditTranslate*>(main.Windows().Existing("TfrmEditTranslate"));
+        TfrmEditTranslate* form = EditCaption(main, editor->lblRemark);
         QVERIFY(form && form->isVisible() && !form->isModal());
         QCOMPARE(form->windowTitle(), QStringLiteral("修改文字"));
         QCOMPARE(form->Memo1->toPlainText(),
@@ -472,7 +475,7 @@ private slots:
         ClerkActions::TypeText(form->Memo1, QStringLiteral("请妥善保管"));
         QTest::mouseClick(form->btnSave, Qt::LeftButton);
         const QString twoLines = QStringLiteral("本收据是缴费凭证\n请妥善保管");
-        QCOMPARE(Stored("Remark", 2), twoLines);
+        QCOMPARE(StoredInterfaceText("Remark", 2), twoLines);
         QCOMPARE(editor->lblRemark->text(), twoLines);
         QVERIFY(editor->lblRemark->sizeHint().height() >= 2 * editor->lblRemark->fontMetrics().height());
         QCOMPARE(form->lblMsg->text(), QStringLiteral("提示: 保存成功，重新打开软件生效10:00:00"));
@@ -495,7 +498,7 @@ private slots:
         QTest::mouseClick(form->btnSave, Qt::LeftButton);
         QCOMPARE(editor->pnlItem[0]->text(), QStringLiteral("托管费"));
         QCOMPARE(Caption(main.List()->tvList, "Item1"), QStringLiteral("托管费"));
-        QCOMPARE(Stored("Item1", 1), QStringLiteral("保教费"));
+        QCOMPARE(StoredInterfaceText("Item1", 1), QStringLiteral("保教费"));
         QTest::keyClick(form, Qt::Key_Escape);
         QVERIFY(!form->isVisible());
     }
@@ -503,11 +506,8 @@ private slots:
     // Another caption double-clicked while a typed text is not saved: kept unless the clerk gives it up.
     void anUnsavedTextIsNotDroppedUnasked() {
         TfrmMain main;
-        main.show();
-        main.PageControl1->setCurrentIndex(1);
-        TfrmEdit* editor = main.Editor();
-        QTest::mouseDClick(editor->lblTitle, Qt::LeftButton);
-        auto* form = qobject_cast<TfrmEditTranslate*>(main.Windows().Existing("TfrmEditTranslate"));
+        TfrmEdit* editor = ShowEditor(main);
+        TfrmEditTranslate* form = EditCaption(main, editor->lblTitle);
         QVERIFY(form);
         ClerkActions::TypeText(form->Memo1, QStringLiteral("阳光"));
         m_session->Prompt().AnswerNextQuestion(false);
@@ -527,11 +527,8 @@ private slots:
                       "alter table tb_Translate rename to tb_Old; create table tb_Translate as "
                       "select id, Title, Label, Remark, Payee from tb_Old"));
         TfrmMain main;
-        main.show();
-        main.PageControl1->setCurrentIndex(1);
-        TfrmEdit* editor = main.Editor();
-        QTest::mouseDClick(editor->lblSignet, Qt::LeftButton);
-        auto* form = qobject_cast<TfrmEditTranslate*>(main.Windows().Existing("TfrmEditTranslate"));
+        TfrmEdit* editor = ShowEditor(main);
+        TfrmEditTranslate* form = EditCaption(main, editor->lblSignet);
         QVERIFY(form);
         ClerkActions::TypeText(form->Memo1, QStringLiteral("盖章"));
         QTest::mouseClick(form->btnSave, Qt::LeftButton);
