@@ -83,7 +83,8 @@ void TranslateWidget(QWidget* w, const CaptionTranslator& t) {
 
 // The window's own controls, menus and menu items, depth first in the order they were made.
 void TranslateChildren(QObject* parent, const CaptionTranslator& t) {
-    for (QObject* child : parent->children()) {
+    const QObjectList children = parent->children(); // a copy: the walk never runs over a list that changes
+    for (QObject* child : children) {
         if (auto* widget = qobject_cast<QWidget*>(child)) {
             if (IsOtherWindow(widget))
                 continue;
