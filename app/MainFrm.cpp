@@ -3,6 +3,8 @@
 
 #include "app/CurrentUser.h"
 #include "customisation/EditTranslateFrm.h"
+#include "customisation/LogoFrm.h"
+#include "customisation/QRCodeFrm.h"
 #include "customisation/TranslateFrm.h"
 #include "helpers/ADOHelper.h"
 #include "helpers/AppEnvironment.h"
@@ -264,6 +266,8 @@ void TfrmMain::ConnectEditor() {
         return form;
     });
     m_windows.Register(QStringLiteral("TfrmStat"), [this] { return new TfrmStat(this); });
+    m_windows.Register(QStringLiteral("TfrmLogo"), [this] { return new TfrmLogo(this); });
+    m_windows.Register(QStringLiteral("TfrmQRCode"), [this] { return new TfrmQRCode(this); });
     // After an import the list shows the stored receipts again.
     m_windows.Register(QStringLiteral("TfrmImportReceipt"), [this] {
         auto* form = new TfrmImportReceipt(this);

@@ -62,8 +62,9 @@ Outcome AddDefaultTemplates() {
 
 // receiptdesk OPTION FILE [--no-title] [--data FOLDER]: a spreadsheet import with the import window's logic;
 // the result line and one line per row not stored on stdout. Exit 0 when the file was read, whatever rows
-// were left out (duplicates, unreadable dates, rows the database refused: each has its line), 1 when the file
-// or the database could not be read or a batch of rows could not be committed.
+// were left out (duplicates, unreadable dates, rows whose values the database refused: each has its line), 1
+// when the file or the database could not be read or the database failed while the rows went in (the import
+// stopped there).
 using ImportRun = std::function<ImportTable::Result(const QList<QStringList>& rows, bool firstRowIsTitle)>;
 CommandLineModes::Mode ImportMode(const QString& option, const ImportRun& import) {
     return {option, ImportTable::CommandUsage(option), false, [option, import](const QStringList& args) {

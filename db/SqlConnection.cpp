@@ -164,6 +164,20 @@ SqlError FromConnection(sqlite3* db) {
 
 } // namespace
 
+bool SqlError::RefusesValues() const {
+    if (code == kNothingWritten)
+        return true;
+    // SQLite's primary result code in the low byte (the extended codes carry it there too).
+    switch (code & 0xff) {
+    case SQLITE_CONSTRAINT:
+    case SQLITE_TOOBIG:
+    case SQLITE_MISMATCH:
+        return code > 0;
+    default:
+        return false;
+    }
+}
+
 SqlError SqlError::FromSqlite(int code, const char* sqliteMessage) {
     const QString raw = QString::fromUtf8(sqliteMessage ? sqliteMessage : sqlite3_errstr(code));
     QString explained;

@@ -77,12 +77,13 @@ private slots:
         QCOMPARE(main.mniUserManager->isVisible(), visible);
     }
 
-    // A window plugs in with one line; until then its item is disabled. It is made once and kept.
+    // A window plugs in with one line (a later registration takes the place of the one before); it is made
+    // once and kept.
     void windowsAreMadeOnceAndShownAgain() {
         TfrmMain main;
-        QVERIFY(!main.N11->isEnabled());
-        // The five name lists, the classes and the pupils are there from the start.
-        for (QAction* item : {main.N19, main.N3, main.N2, main.N28, main.miStatus, main.N26, main.N4})
+        // The five name lists, the classes, the pupils and the two pictures are there from the start.
+        for (QAction* item :
+             {main.N19, main.N3, main.N2, main.N28, main.miStatus, main.N26, main.N4, main.N11, main.N24})
             QVERIFY2(item->isEnabled(), qPrintable(item->text()));
         QVERIFY(main.N21->isEnabled() && main.N23->isEnabled()); // the designer and the refresh
         int made = 0;
