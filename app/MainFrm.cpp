@@ -2,12 +2,15 @@
 #include "report/DesignerFrm.h"
 
 #include "app/CurrentUser.h"
+#include "customisation/EditTranslateFrm.h"
 #include "customisation/LogoFrm.h"
 #include "customisation/QRCodeFrm.h"
+#include "customisation/TranslateFrm.h"
 #include "helpers/ADOHelper.h"
 #include "helpers/AppEnvironment.h"
 #include "helpers/BaseHelper.h"
 #include "helpers/SettingKeys.h"
+#include "helpers/TranslateHelper.h"
 #include "helpers/UiPrompt.h"
 #include "receipts/DeletedFrm.h"
 #include "receipts/EditFrm.h"
@@ -197,6 +200,21 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
     });
 
     PageControl1->setCurrentWidget(TabSheetList);
+    // 7. The kindergarten's wording.
+    ApplyTranslate(this);
+}
+
+void TfrmMain::ApplyInterfaceTexts() {
+    const InterfaceTexts::TextPairs pairs = InterfaceTexts::LoadPairs();
+    ApplyTranslate(this, {}, pairs);
+    ApplyTranslate(m_list, {m_list->tvList}, pairs);
+    ApplyTranslate(m_edit, {}, pairs);
+}
+
+void TfrmMain::EditInterfaceText(const QString& field, const QString& text) {
+    auto* editor = qobject_cast<TfrmEditTranslate*>(m_windows.Get(QStringLiteral("TfrmEditTranslate")));
+    if (editor && editor->EditText(field, text))
+        m_windows.Show(QStringLiteral("TfrmEditTranslate"));
 }
 
 void TfrmMain::ConnectEditor() {
@@ -226,8 +244,16 @@ void TfrmMain::ConnectEditor() {
     editor.printReceipt = [this](bool preview) { m_list->PrintReceipt(m_edit->SavedReceiptNo(), preview); };
     editor.openNumbering = [this] { MenuItemClick(6); };
     editor.openUserManager = [this] { MenuItemClick(1); };
+    editor.editText = [this](const QString& field, const QString& text) { EditInterfaceText(field, text); };
     m_edit->SetHooks(editor);
     m_windows.Register(QStringLiteral("TfrmDeleted"), [this] { return new TfrmDeleted(this); });
+    // The interface texts: the whole list from the menu, one caption of the editor by a double-click on it.
+    m_windows.Register(QStringLiteral("TfrmTranslate"), [this] { return new TfrmTranslate(this); });
+    m_windows.Register(QStringLiteral("TfrmEditTranslate"), [this] {
+        auto* form = new TfrmEditTranslate(this);
+        connect(form, &TfrmEditTranslate::textSaved, this, &TfrmMain::ApplyInterfaceTexts);
+        return form;
+    });
     // Users and passwords: a change may set or clear the super administrator's password.
     m_windows.Register(QStringLiteral("TfrmUser"), [this] {
         auto* form = new TfrmUser(this);

@@ -90,6 +90,11 @@ public:
     void miStatusClick();
     void N1Click();
     void StatusBar1DblClick();
+    // Puts the interface texts on the main window, the receipt list (with its grid) and the receipt editor
+    // again, after one of them was changed.
+    void ApplyInterfaceTexts();
+    // "修改文字" for a caption of the receipt editor: its column of tb_Translate and the text it shows.
+    void EditInterfaceText(const QString& field, const QString& text);
     // Shows pnlPassword while the super administrator's password is empty, hides it otherwise.
     void RefreshPasswordWarning();
     void pnlPasswordClick();

@@ -2,6 +2,7 @@
 
 #include "db/DatabaseSession.h"
 #include "db/DatabaseSetup.h"
+#include "helpers/ADOHelper.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -21,6 +22,14 @@ TestDatabase::~TestDatabase() {
 
 QString TestDatabase::DatabasePath() const {
     return DataPath(QStringLiteral("Data/Data.dll"));
+}
+
+QString StoredInterfaceText(const QString& column, int id) {
+    ResultSet rs;
+    if (!GetQuery(rs, QStringLiteral("select %1 from tb_Translate where id = ?").arg(column), {id}) ||
+        rs.RecordCount() == 0)
+        return QStringLiteral("(failed)");
+    return rs.Text(0, 0);
 }
 
 QByteArray FileDigest(const QString& path) {

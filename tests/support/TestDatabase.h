@@ -20,5 +20,9 @@ private:
     QString m_error;
 };
 
+// The stored interface text of column in row id of tb_Translate (1 the default text, 2 the text in use);
+// "(failed)" when it cannot be read.
+QString StoredInterfaceText(const QString& column, int id);
+
 // SHA-256 of a file's bytes (empty when it cannot be read): "the file is exactly as it was".
 QByteArray FileDigest(const QString& path);
