@@ -1,3 +1,4 @@
+#include "app/BackupCommands.h"
 #include "app/CommandLineModes.h"
 #include "app/LoginFrm.h"
 #include "app/MainFrm.h"
@@ -178,6 +179,8 @@ QList<CommandLineModes::Mode> Modes() {
         ImportMode(QStringLiteral("--import-pupils"), [](const QList<QStringList>& rows, bool title) {
             return StudentImport::Import(rows, title);
         }));
+    // --backup, --restore, --check.
+    modes.append(BackupCommands::Modes());
     return modes;
 }
 
