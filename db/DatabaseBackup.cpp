@@ -18,16 +18,13 @@
 #include <algorithm>
 #include <cerrno>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace DatabaseBackup {
 
 namespace {
 
-// Pages copied between two calls of the progress function (4 MB of 4 KB pages).
-constexpr int kPagesPerStep = 1024;
-// A copy that meets the lock of another program's change waits the connection's busy timeout each time.
-constexpr int kBusyTries = 3;
 // The copy's share of a backup's progress; the check takes the rest.
 constexpr int kCopyPercent = 60;
 
@@ -95,7 +92,8 @@ bool Ask(const Progress& progress, const QString& what, int percent) {
 }
 
 // What the database db has open holds; false with the reason (also for a database of another program).
-bool ReadSummary(SqlConnection& db, Summary* summary, SqlError* error) {
+// Counting the receipts in the recycle bin reads the whole receipt table; the rest is read from indexes.
+bool ReadSummary(SqlConnection& db, Summary* summary, SqlError* error, bool withRecycleBin = false) {
     const QString tables =
         db.QueryValue(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = "
                                      "'table' AND name IN ('tb_ReceiptMain', 'tb_Student')"),
@@ -106,18 +104,23 @@ bool ReadSummary(SqlConnection& db, Summary* summary, SqlError* error) {
         *error = SqlError::Other(QStringLiteral("这不是本程序的数据库文件"));
         return false;
     }
-    ResultSet rs;
-    if (!db.Query(
-            QStringLiteral("SELECT (SELECT count(*) FROM tb_ReceiptMain WHERE IfNull(IsDeleted, 0) <> 1), "
-                           "(SELECT count(*) FROM tb_ReceiptMain WHERE IfNull(IsDeleted, 0) = 1), "
-                           "(SELECT count(*) FROM tb_Student), "
-                           "(SELECT ReceiptNO FROM tb_ReceiptMain ORDER BY Id DESC LIMIT 1)"),
-            {}, &rs, error))
+    // Each count on its own: only a plain "SELECT count(*) FROM t" is answered from the smallest index.
+    summary->receipts =
+        db.QueryValue(QStringLiteral("SELECT count(*) FROM tb_ReceiptMain"), error).toLongLong();
+    if (!error->IsSet())
+        summary->pupils =
+            db.QueryValue(QStringLiteral("SELECT count(*) FROM tb_Student"), error).toLongLong();
+    if (!error->IsSet())
+        summary->lastReceiptNo = db.QueryValue(
+            QStringLiteral("SELECT ReceiptNO FROM tb_ReceiptMain ORDER BY Id DESC LIMIT 1"), error);
+    summary->recycled = -1;
+    if (!error->IsSet() && withRecycleBin)
+        summary->recycled =
+            db.QueryValue(
+                  QStringLiteral("SELECT count(*) FROM tb_ReceiptMain WHERE IfNull(IsDeleted, 0) = 1"), error)
+                .toLongLong();
+    if (error->IsSet())
         return false;
-    summary->receipts = rs.Integer(0, 0);
-    summary->recycled = rs.Integer(0, 1);
-    summary->pupils = rs.Integer(0, 2);
-    summary->lastReceiptNo = rs.Text(0, 3);
     summary->schemaVersion = db.QueryValue(QStringLiteral("PRAGMA user_version"), error).toInt();
     return !error->IsSet();
 }
@@ -127,80 +130,6 @@ SqlConnection::Options OptionsFor(const QString& path) {
     options.path = path;
     options.create = false;
     return options;
-}
-
-// Runs sql on a connection of the raw library; false with the reason in error.
-bool Exec(sqlite3* db, const char* sql, QString* error) {
-    char* message = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &message) == SQLITE_OK)
-        return true;
-    *error = SqlError::FromSqlite(sqlite3_errcode(db), message).message;
-    sqlite3_free(message);
-    return false;
-}
-
-// Copies every page of the database source has open into the new file path, which gets the same key
-// settings. Empty text when done; otherwise why not ("已取消" with cancelled set when progress said stop).
-QString CopyPages(SqlConnection& source, const QString& path, const Progress& progress, bool* cancelled) {
-    const SqlConnection::Options& from = source.OpenedWith();
-    sqlite3* dest = nullptr;
-    const int opened =
-        sqlite3_open_v2(QFile::encodeName(path).constData(), &dest,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
-    struct Closer {
-        sqlite3* db;
-        ~Closer() { sqlite3_close_v2(db); }
-    } closer{dest};
-    if (opened != SQLITE_OK)
-        return SqlError::FromSqlite(opened, dest ? sqlite3_errmsg(dest) : nullptr).message;
-    QString error;
-    // The copy is encrypted exactly as the database is: the online backup into a file without a key would
-    // write the pages in the clear.
-    if (from.useKey) {
-        if (from.key.isEmpty())
-            return QStringLiteral("数据库密钥为空");
-        if (sqlite3_key(dest, from.key.constData(), int(from.key.size())) != SQLITE_OK)
-            return SqlError::FromSqlite(sqlite3_errcode(dest), sqlite3_errmsg(dest)).message;
-        if (!Exec(dest, "PRAGMA cipher_page_size = 4096;", &error))
-            return error;
-    }
-    // A file that is not yet a backup needs no journal: when anything fails it is thrown away whole. It is
-    // put on the disk in one go before it is checked.
-    if (!Exec(dest, "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF;", &error))
-        return error;
-
-    sqlite3_backup* backup = sqlite3_backup_init(dest, "main", source.Handle(), "main");
-    if (!backup)
-        return SqlError::FromSqlite(sqlite3_errcode(dest), sqlite3_errmsg(dest)).message;
-    int rc = SQLITE_OK;
-    int busyTries = 0;
-    for (;;) {
-        rc = sqlite3_backup_step(backup, kPagesPerStep);
-        if (rc == SQLITE_DONE)
-            break;
-        if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
-            if (++busyTries > kBusyTries)
-                break;
-            sqlite3_sleep(100);
-        } else if (rc != SQLITE_OK) {
-            break;
-        }
-        const int total = sqlite3_backup_pagecount(backup);
-        const int done = total - sqlite3_backup_remaining(backup);
-        if (!Ask(progress, QStringLiteral("正在备份数据库…"), total > 0 ? done * kCopyPercent / total : 0)) {
-            *cancelled = true;
-            sqlite3_backup_finish(backup);
-            return QStringLiteral("已取消");
-        }
-    }
-    const int finished = sqlite3_backup_finish(backup);
-    if (rc != SQLITE_DONE)
-        return SqlError::FromSqlite(rc,
-                                    rc == SQLITE_BUSY || rc == SQLITE_LOCKED ? nullptr : sqlite3_errmsg(dest))
-            .message;
-    if (finished != SQLITE_OK)
-        return SqlError::FromSqlite(finished, sqlite3_errmsg(dest)).message;
-    return QString();
 }
 
 bool SameFile(const QString& a, const QString& b) {
@@ -225,7 +154,7 @@ bool IsInside(const QString& path, const QString& folder) {
 QString SummaryText(const Summary& summary) {
     QString text = QStringLiteral("收据 %1 张").arg(summary.receipts);
     if (summary.recycled > 0)
-        text += QStringLiteral("（回收站另有 %1 张）").arg(summary.recycled);
+        text += QStringLiteral("（其中回收站 %1 张）").arg(summary.recycled);
     return text + QStringLiteral("，学生 %1 人").arg(summary.pupils);
 }
 
@@ -278,15 +207,55 @@ QString TargetProblem(const QString& path) {
     return QString();
 }
 
-Result Make(const QString& target, const Progress& progress) {
-    SqlError error;
-    SqlConnection* source = DatabaseSession::Connection(&error);
-    if (!source)
-        return Failure(QStringLiteral("备份失败：无法打开数据库：") + error.message);
-    return MakeFrom(*source, target, progress);
+QString CopyBytes(int from, QFileDevice& to, const Progress& progress, const QString& what, int percentSpan,
+                  bool* cancelled) {
+    struct stat st {};
+    const qint64 total = ::fstat(from, &st) == 0 ? qint64(st.st_size) : 0;
+    QByteArray buffer(4 * 1024 * 1024, Qt::Uninitialized);
+    for (qint64 done = 0;;) {
+        const ssize_t n = ::pread(from, buffer.data(), size_t(buffer.size()), off_t(done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return QStringLiteral("无法读取（%1）").arg(FileSafety::SystemReason(errno));
+        }
+        if (n == 0)
+            break;
+        errno = 0;
+        if (to.write(buffer.constData(), n) != n || !to.flush())
+            return QStringLiteral("无法写入（%1）").arg(FileSafety::SystemReason(errno));
+        done += n;
+        if (!Ask(progress, what, total > 0 ? int(std::min(done, total) * percentSpan / total) : 0)) {
+            *cancelled = true;
+            return QStringLiteral("已取消");
+        }
+    }
+    if (::fsync(to.handle()) != 0)
+        return QStringLiteral("无法写入（%1）").arg(FileSafety::SystemReason(errno));
+    return QString();
 }
 
-Result MakeFrom(SqlConnection& source, const QString& target, const Progress& progress) {
+Result Make(const QString& target, const Progress& progress) {
+    const QString failure = QStringLiteral("备份失败：");
+    SqlError error;
+    SqlConnection* session = DatabaseSession::Connection(&error);
+    if (!session)
+        return Failure(failure + QStringLiteral("无法打开数据库：") + error.message);
+    // The bytes are read through the descriptor the session keeps on the file: closing one of our own could
+    // drop the locks of a change the session has under way.
+    const int fd = DatabaseSession::FileDescriptor();
+    if (fd >= 0)
+        return MakeFrom(session->OpenedWith(), fd, target, progress);
+    if (session->InTransaction())
+        return Failure(failure + QStringLiteral("数据库正在写入，请稍后再备份"));
+    QFile file(session->OpenedWith().path);
+    if (!file.open(QIODevice::ReadOnly))
+        return Failure(failure + QStringLiteral("无法读取数据库文件（%1）").arg(file.errorString()));
+    return MakeFrom(session->OpenedWith(), file.handle(), target, progress);
+}
+
+Result MakeFrom(const SqlConnection::Options& source, int sourceFd, const QString& target,
+                const Progress& progress) {
     const QString failure = QStringLiteral("备份失败：");
     const QFileInfo info(target);
     const QString folder = info.absolutePath();
@@ -303,25 +272,36 @@ Result MakeFrom(SqlConnection& source, const QString& target, const Progress& pr
                                      .arg(QDir::toNativeSeparators(folder), scratch.errorString()));
     FileSafety::HoldScratch(scratch.handle());
 
-    bool cancelled = false;
-    const QString copyError = CopyPages(source, scratch.fileName(), progress, &cancelled);
-    if (cancelled)
-        return Cancelled();
-    if (!copyError.isEmpty())
-        return Failure(failure + copyError);
-    // What the database holds now is what the copy must hold: the online backup has carried every change
-    // made meanwhile through this connection into the copy.
+    // The copy is taken inside one read transaction of a connection of its own: while it holds the file's
+    // shared lock no change can reach the file (a change is written only under the exclusive lock, which
+    // waits for every reader), so the bytes are those of one committed state, the one counted here. A
+    // change the program has under way is not in it; the change waits for the copy and is then committed.
     Result result;
-    SqlError error;
-    if (!DatabaseContents::Read(source, &result.contents, &error) ||
-        !ReadSummary(source, &result.summary, &error))
-        return Failure(failure + error.message);
-    if (::fsync(scratch.handle()) != 0)
-        return Failure(failure + FileSafety::SystemReason(errno));
-    if (source.OpenedWith().useKey && DatabaseCipher::IsPlainSqliteFile(scratch.fileName()))
+    {
+        SqlConnection snapshot;
+        SqlError error;
+        qint64 none = 0;
+        SqlConnection::Options options = source;
+        options.create = false;
+        if (!snapshot.Open(options, &error) ||
+            !snapshot.Execute(QStringLiteral("BEGIN"), {}, &none, &error) ||
+            !DatabaseContents::Read(snapshot, &result.contents, &error) ||
+            !ReadSummary(snapshot, &result.summary, &error))
+            return Failure(failure + error.message);
+        bool cancelled = false;
+        const QString copyError = CopyBytes(sourceFd, scratch, progress, QStringLiteral("正在备份数据库…"),
+                                            kCopyPercent, &cancelled);
+        snapshot.Execute(QStringLiteral("COMMIT"), {}, &none, &error);
+        if (cancelled)
+            return Cancelled();
+        if (!copyError.isEmpty())
+            return Failure(failure + copyError);
+    }
+    // The backup carries the database's key: a file without it would hold the receipts in the clear.
+    if (source.useKey && DatabaseCipher::IsPlainSqliteFile(scratch.fileName()))
         return Failure(failure + QStringLiteral("备份文件没有加密"));
 
-    SqlConnection::Options copy = source.OpenedWith();
+    SqlConnection::Options copy = source;
     copy.path = scratch.fileName();
     copy.create = false;
     Throttle keepGoing(progress, QStringLiteral("正在检查备份…"));
@@ -340,9 +320,7 @@ Result MakeFrom(SqlConnection& source, const QString& target, const Progress& pr
     case Outcome::NotIntact:
         return Failure(failure + QStringLiteral("备份文件未通过完整性检查（%1）").arg(check.detail));
     case Outcome::Differs:
-        return Failure(failure +
-                       QStringLiteral("备份与数据库的内容不符（备份时数据库可能被另一个程序改动了），"
-                                      "请再备份一次"));
+        return Failure(failure + QStringLiteral("备份与数据库的内容不符"));
     }
     if (::rename(QFile::encodeName(scratch.fileName()).constData(), QFile::encodeName(target).constData()) !=
         0)
@@ -380,7 +358,8 @@ Result Verify(const QString& path, const Progress& progress) {
     if (check != QLatin1String("ok"))
         return Failure(QStringLiteral("这个备份文件已损坏（完整性检查：%1）：%2")
                            .arg(check.section(QLatin1Char('\n'), 0, 2), shown));
-    if (!ReadSummary(db, &result.summary, &error) || !DatabaseContents::Read(db, &result.contents, &error))
+    if (!ReadSummary(db, &result.summary, &error, /*withRecycleBin=*/true) ||
+        !DatabaseContents::Read(db, &result.contents, &error))
         return Failure(QStringLiteral("这个文件不能用来恢复：%1（%2）").arg(shown, error.message));
     const int supported = DatabaseSetup::SchemaVersion();
     if (result.summary.schemaVersion > supported)
@@ -510,7 +489,8 @@ CheckResult Check(const Progress& progress) {
         result.error = keepGoing.Stopped() ? QStringLiteral("已取消") : error.message;
         return result;
     }
-    if (!ReadSummary(db, &result.summary, &error) && result.integrity == QLatin1String("ok")) {
+    if (!ReadSummary(db, &result.summary, &error, /*withRecycleBin=*/true) &&
+        result.integrity == QLatin1String("ok")) {
         result.error = error.message;
         return result;
     }
@@ -530,7 +510,7 @@ QStringList CheckLines(const CheckResult& result) {
     if (result.error.isEmpty()) {
         lines << QStringLiteral("收据：%1 张").arg(result.summary.receipts) +
                      (result.summary.recycled > 0
-                          ? QStringLiteral("（回收站另有 %1 张）").arg(result.summary.recycled)
+                          ? QStringLiteral("（其中回收站 %1 张）").arg(result.summary.recycled)
                           : QString());
         lines << QStringLiteral("学生：%1 人").arg(result.summary.pupils);
         lines << QStringLiteral("最后一张收据：%1")

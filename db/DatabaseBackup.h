@@ -4,19 +4,20 @@
 #include "db/SqlConnection.h"
 
 #include <QDateTime>
+#include <QFileDevice>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 
-// Backups of the database file, made while the program runs. A backup is a page-by-page copy of the open
-// database (SQLite's online backup, which hands on the changes the program makes meanwhile and starts again
-// when another program changes the file), written with the database's own key settings into a hidden
-// temporary file beside the target, checked (it is encrypted when the database is, opens with the key,
-// passes the integrity check and holds as many rows in every table as the database), and only then given
-// its name. A killed backup leaves no file under the backup's name; its temporary file goes at the next
-// backup into the same folder.
+// Backups of the database file, made while the program runs. A backup is a copy of the file's bytes taken
+// inside one read transaction (so one committed state of the data, encrypted with the database's own key
+// and cipher settings), written into a hidden temporary file beside the target, checked (it is encrypted
+// when the database is, opens with the key on a connection of its own, passes the integrity check and holds
+// as many rows in every table as the database held in that transaction), and only then given its name. A
+// killed backup leaves no file under the backup's name; its temporary file goes at the next backup into the
+// same folder.
 //
 // The automatic backups go to the backup folder ([Main] BackupFolder, default Data/Backup), named after the
 // time they were made ("Data-20270115-100000-start.dll"); the newest [Main] BackupKeep of them are kept, and
@@ -33,13 +34,13 @@ enum class Kind {
 
 // What a database holds, as the backup list and the check show it.
 struct Summary {
-    qint64 receipts = 0; // not in the recycle bin
-    qint64 recycled = 0; // in the recycle bin
+    qint64 receipts = 0;  // every stored receipt, those in the recycle bin included
+    qint64 recycled = -1; // of them in the recycle bin; -1 when not counted (the backup list)
     qint64 pupils = 0;
     QString lastReceiptNo; // of the receipt stored last
     int schemaVersion = 0;
 };
-// "收据 12 张（回收站另有 1 张），学生 8 人"
+// "收据 12 张（其中回收站 1 张），学生 8 人"
 QString SummaryText(const Summary& summary);
 
 // Asked between the steps of long work with what is being done and how far it is (0 to 100, -1 when there
@@ -71,8 +72,15 @@ QString TargetProblem(const QString& path);
 // A backup of the database the shared connection has open (opened if need be), written to target (an
 // existing file there is replaced only by a checked backup).
 Result Make(const QString& target, const Progress& progress = {});
-// The same from another open connection (the restore keeps the database it replaces so).
-Result MakeFrom(SqlConnection& source, const QString& target, const Progress& progress = {});
+// The same of the file source describes, read through sourceFd, a descriptor of that file that stays open
+// (the restore keeps the database it replaces so).
+Result MakeFrom(const SqlConnection::Options& source, int sourceFd, const QString& target,
+                const Progress& progress = {});
+
+// Copies the bytes of the file open as from into to and puts them on the disk, asking progress with what
+// and the share done of percentSpan. Empty text, or why not ("已取消", with cancelled set).
+QString CopyBytes(int from, QFileDevice& to, const Progress& progress, const QString& what, int percentSpan,
+                  bool* cancelled);
 
 // Checks a backup file with the current key settings: it opens, passes the integrity check, is a database
 // of this program and not of a newer version of it. ok with what it holds, or why it cannot be used.

@@ -30,6 +30,9 @@ public:
     Outcome Take(const QString& path, Mode mode);
     void Release();
     bool IsHeld() const { return m_fd >= 0; }
+    // The lock's descriptor of the file (read-only), -1 when none is held: the file's bytes can be read
+    // through it without opening (and then closing) another descriptor.
+    int Descriptor() const { return m_fd; }
 
     // True when another process holds the file open through its shared connection (or is restoring it).
     // Only for a process that has no connection of its own in a transaction on the file.

@@ -32,32 +32,13 @@ Result Refusal(const QString& reason) {
     return result;
 }
 
-// Copies the bytes of from into the open file to and puts them on the disk; empty text, or why not.
-QString CopyBytes(const QString& from, QFileDevice& to, const Progress& progress, bool* cancelled) {
+// Copies the file at from into the open file to and puts it on the disk; empty text, or why not.
+QString CopyFile(const QString& from, QFileDevice& to, const Progress& progress, bool* cancelled) {
     QFile source(from);
     if (!source.open(QIODevice::ReadOnly))
         return QStringLiteral("无法读取 %1（%2）").arg(QDir::toNativeSeparators(from), source.errorString());
-    const qint64 total = source.size();
-    qint64 done = 0;
-    QByteArray buffer;
-    while (!source.atEnd()) {
-        buffer = source.read(4 * 1024 * 1024);
-        if (buffer.isEmpty() && source.error() != QFileDevice::NoError)
-            return QStringLiteral("无法读取 %1（%2）")
-                .arg(QDir::toNativeSeparators(from), source.errorString());
-        errno = 0;
-        if (to.write(buffer) != buffer.size() || !to.flush())
-            return QStringLiteral("无法写入（%1）").arg(FileSafety::SystemReason(errno));
-        done += buffer.size();
-        if (progress &&
-            !progress(QStringLiteral("正在复制备份文件…"), total > 0 ? int(done * 100 / total) : 0)) {
-            *cancelled = true;
-            return QStringLiteral("已取消");
-        }
-    }
-    if (::fsync(to.handle()) != 0)
-        return QStringLiteral("无法写入（%1）").arg(FileSafety::SystemReason(errno));
-    return QString();
+    return DatabaseBackup::CopyBytes(source.handle(), to, progress, QStringLiteral("正在复制备份文件…"), 100,
+                                     cancelled);
 }
 
 // A temporary file in folder that a killed run leaves as a leftover RemoveLeftovers recognises.
@@ -92,7 +73,7 @@ QString KeepBytes(const QString& path, const QString& target, const Progress& pr
         QString error;
         if (!OpenScratch(scratch, &error))
             return error;
-        error = CopyBytes(path + suffix, scratch, progress, cancelled);
+        error = CopyFile(path + suffix, scratch, progress, cancelled);
         if (!error.isEmpty())
             return error;
         if (!RenameInto(scratch, target + suffix))
@@ -132,7 +113,7 @@ Result Restore(const QString& backup, const Progress& progress) {
         return Refusal(
             QStringLiteral("无法在 %1 中写入文件（%2）").arg(QDir::toNativeSeparators(dataFolder), error));
     bool cancelled = false;
-    error = CopyBytes(chosen, copy, progress, &cancelled);
+    error = CopyFile(chosen, copy, progress, &cancelled);
     if (cancelled) {
         Result result;
         result.cancelled = true;
@@ -158,18 +139,23 @@ Result Restore(const QString& backup, const Progress& progress) {
             DatabaseBackup::NewPath(DatabaseBackup::Folder(), DatabaseBackup::Kind::BeforeRestore);
         SqlConnection current;
         SqlError openError;
-        if (current.Open(DatabaseSession::CurrentOptions(), &openError)) {
-            const Result made = DatabaseBackup::MakeFrom(current, kept, progress);
-            current.Close();
+        const bool opens = current.Open(DatabaseSession::CurrentOptions(), &openError);
+        current.Close();
+        // A database that opens is kept as a checked backup; one that does not, or fails the check (a
+        // damaged database is what a restore is often for), byte for byte.
+        bool keptChecked = false;
+        if (opens && lock.IsHeld()) {
+            const Result made = DatabaseBackup::MakeFrom(DatabaseSession::CurrentOptions(), lock.Descriptor(),
+                                                         kept, progress);
             if (made.cancelled) {
                 result = Result();
                 result.cancelled = true;
                 result.error = QStringLiteral("已取消。") + kUnchanged;
                 return result;
             }
-            if (!made.ok)
-                return Refusal(QStringLiteral("无法保存当前的数据库：") + made.error);
-        } else {
+            keptChecked = made.ok;
+        }
+        if (!keptChecked) {
             error = KeepBytes(database, kept, progress, &cancelled);
             if (!error.isEmpty())
                 return Refusal(QStringLiteral("无法保存当前的数据库：") + error);

@@ -93,3 +93,7 @@ qint64 DatabaseSession::ChangeCount() {
     const SessionState& state = State();
     return state.closedChanges + (state.connection.IsOpen() ? state.connection.TotalChanges() : 0);
 }
+
+int DatabaseSession::FileDescriptor() {
+    return State().connection.IsOpen() ? State().lock.Descriptor() : -1;
+}

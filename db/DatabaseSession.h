@@ -33,4 +33,6 @@ public:
     // every time it was opened): two readings that differ mean that the program changed the data between
     // them.
     static qint64 ChangeCount();
+    // A read-only descriptor of the file the shared connection has open (its lock's), -1 when there is none.
+    static int FileDescriptor();
 };
