@@ -26,6 +26,7 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLocale>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -262,6 +263,8 @@ int main(int argc, char* argv[]) {
         return 1;
     TfrmMain main;
     main.showMaximized();
+    // Once the window is on the screen, so that the backup's progress has a place.
+    QTimer::singleShot(0, &main, &TfrmMain::RunStartBackup);
     result = app.exec();
     return result;
 }
