@@ -358,17 +358,19 @@ Result Verify(const QString& path, const Progress& progress) {
     if (check != QLatin1String("ok"))
         return Failure(QStringLiteral("这个备份文件已损坏（完整性检查：%1）：%2")
                            .arg(check.section(QLatin1Char('\n'), 0, 2), shown));
-    if (!ReadSummary(db, &result.summary, &error, /*withRecycleBin=*/true) ||
-        !DatabaseContents::Read(db, &result.contents, &error))
-        return Failure(QStringLiteral("这个文件不能用来恢复：%1（%2）").arg(shown, error.message));
+    // A newer program may have changed the tables in ways this one does not know.
+    const int version = db.QueryValue(QStringLiteral("PRAGMA user_version"), &error).toInt();
     const int supported = DatabaseSetup::SchemaVersion();
-    if (result.summary.schemaVersion > supported)
+    if (!error.IsSet() && version > supported)
         return Failure(
             QStringLiteral("这个备份来自较新版本的程序（数据库版本 %1，本程序只认到版本 %2），不能用"
                            "它恢复：%3")
-                .arg(result.summary.schemaVersion)
+                .arg(version)
                 .arg(supported)
                 .arg(shown));
+    if (error.IsSet() || !ReadSummary(db, &result.summary, &error, /*withRecycleBin=*/true) ||
+        !DatabaseContents::Read(db, &result.contents, &error))
+        return Failure(QStringLiteral("这个文件不能用来恢复：%1（%2）").arg(shown, error.message));
     result.ok = true;
     return result;
 }
