@@ -22,6 +22,9 @@ namespace {
 
 constexpr int kPathColumn = 7;
 const QString kTime = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+const QString kTips = QStringLiteral(
+    "恢复会用所选的备份替换现在的数据库；现在的数据库会先保存为一份备份（类型“恢复前的数据库”），"
+    "需要时可以再用它恢复。");
 
 QString SizeText(qint64 bytes) {
     return bytes >= 1024 * 1024 ? QStringLiteral("%1 MB").arg(double(bytes) / (1024 * 1024), 0, 'f', 1)
@@ -92,6 +95,7 @@ TfrmRestore::TfrmRestore(QWidget* parent) : TfrmBase(parent) {
     connect(btnRestore, &QPushButton::clicked, this, &TfrmRestore::btnRestoreClick);
     connect(btnRestoreFile, &QPushButton::clicked, this, &TfrmRestore::btnRestoreFileClick);
     connect(btnRefresh, &QPushButton::clicked, this, &TfrmRestore::LoadBackups);
+    connect(sgBackups, &QTableWidget::itemSelectionChanged, this, &TfrmRestore::SelectionChanged);
     connect(btnOpenFolder, &QPushButton::clicked, this, &TfrmRestore::btnOpenFolderClick);
     connect(btnClose, &QPushButton::clicked, this, &TfrmRestore::close);
 }
@@ -115,21 +119,32 @@ void TfrmRestore::LoadBackups() {
              entry.usable ? QStringLiteral("可用") : QStringLiteral("已损坏：") + entry.problem, entry.path});
     }
     sgBackups->SetRecords(records);
-    // A backup that does not open cannot be chosen.
+    // A backup that does not open is greyed; highlighted, it cannot be restored (the button says so).
     for (int row = 0; row < sgBackups->rowCount(); ++row) {
         if (sgBackups->Text(row, 6) == QStringLiteral("可用"))
             continue;
         for (int column = 0; column < sgBackups->columnCount(); ++column) {
             if (QTableWidgetItem* item = sgBackups->item(row, column))
-                item->setFlags(Qt::NoItemFlags);
+                item->setForeground(Qt::gray);
         }
     }
     sgBackups->clearSelection();
     if (!m_entries.isEmpty() && m_entries.first().usable)
         sgBackups->selectRow(0);
+    SelectionChanged();
+}
+
+void TfrmRestore::SelectionChanged() {
+    const QList<QTableWidgetItem*> selected = sgBackups->selectedItems();
+    const QString status = selected.isEmpty() ? QString() : sgBackups->Text(selected.first()->row(), 6);
+    btnRestore->setEnabled(!ChosenBackup().isEmpty());
     if (m_entries.isEmpty())
         lblTips->setText(
             QStringLiteral("备份文件夹中还没有备份。可以用“从其他文件恢复…”选择别处的备份文件。"));
+    else if (!status.isEmpty() && status != QStringLiteral("可用"))
+        lblTips->setText(QStringLiteral("这个备份不能用来恢复（%1）。请选择另一个备份。").arg(status));
+    else
+        lblTips->setText(kTips);
 }
 
 QString TfrmRestore::ChosenBackup() const {

@@ -10,8 +10,8 @@ class QPushButton;
 class StringGrid;
 
 // "恢复数据库": the backups of the backup folder, newest first, each with its time, kind, receipts and pupils
-// (a file that does not open with the current key is shown as damaged and cannot be chosen), and the
-// restore of the chosen one or of another backup file. Opened from the menu "数据维护".
+// (a file that does not open with the current key is shown as damaged, greyed, and cannot be restored), and
+// the restore of the chosen one or of another backup file. Opened from the menu "数据维护".
 class TfrmRestore : public TfrmBase {
     Q_OBJECT
 
@@ -49,6 +49,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The restore button and the note follow the highlighted row.
+    void SelectionChanged();
     // Asks, restores path (described by entry) and tells what came of it.
     void RestoreFrom(const QString& path, const DatabaseBackup::Summary& summary, const QDateTime& time);
 
