@@ -137,16 +137,24 @@ bool SameFile(const QString& a, const QString& b) {
     return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
 }
 
+// path with its symbolic links and ".." resolved, also where its last parts do not exist yet (the deepest
+// existing folder resolved, the rest appended).
+QString Resolved(const QString& path) {
+    QString existing = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    QStringList rest;
+    while (!QFileInfo::exists(existing) && existing != QLatin1String("/")) {
+        rest.prepend(QFileInfo(existing).fileName());
+        existing = QFileInfo(existing).absolutePath();
+    }
+    const QString canonical = QFileInfo(existing).canonicalFilePath();
+    rest.prepend(canonical.isEmpty() ? existing : canonical);
+    return QDir::cleanPath(rest.join(QLatin1Char('/')));
+}
+
 // Whether path lies in folder (both resolved), at any depth.
 bool IsInside(const QString& path, const QString& folder) {
-    const QString canonicalFolder = QFileInfo(folder).canonicalFilePath();
-    if (canonicalFolder.isEmpty())
-        return false;
-    QString dir = QFileInfo(path).absolutePath();
-    while (!QFileInfo(dir).isDir() && dir != QLatin1String("/"))
-        dir = QFileInfo(dir).absolutePath();
-    const QString canonical = QFileInfo(dir).canonicalFilePath();
-    return canonical == canonicalFolder || canonical.startsWith(canonicalFolder + QLatin1Char('/'));
+    const QString resolvedFolder = Resolved(folder);
+    return Resolved(path).startsWith(resolvedFolder + QLatin1Char('/'));
 }
 
 } // namespace

@@ -63,16 +63,6 @@ int ReceiptsIn(const QString& path) {
     return db.QueryValue(QStringLiteral("select count(*) from tb_ReceiptMain"), &error).toInt();
 }
 
-QByteArray ReadBytes(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool WriteBytes(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
-
 // Another program with the database open: a child process that opens the shared connection and keeps it
 // until the holder goes.
 class OtherProgram {
@@ -295,7 +285,7 @@ private slots:
         QFETCH(QString, says);
         QString backup = m_out->filePath(QStringLiteral("坏的.dll"));
         QVERIFY(DatabaseBackup::Make(backup).ok);
-        QByteArray bytes = ReadBytes(backup);
+        QByteArray bytes = ReadFileBytes(backup);
         if (damage == "flip") {
             for (qsizetype i = bytes.size() / 2; i < bytes.size() / 2 + 64; ++i)
                 bytes[i] = char(bytes[i] ^ 0x5a);
@@ -304,7 +294,7 @@ private slots:
         } else if (damage == "empty") {
             bytes.clear();
         }
-        QVERIFY(WriteBytes(backup, bytes));
+        QVERIFY(WriteFileBytes(backup, bytes));
         if (damage == "key" || damage == "foreign" || damage == "newer") {
             QFile::remove(backup);
             SqlConnection::Options options = DatabaseSession::CurrentOptions();
@@ -393,7 +383,7 @@ private slots:
         const QString folder = DatabaseBackup::Folder();
         const DatabaseBackup::Result good = DatabaseBackup::Make(m_out->filePath(QStringLiteral("good.dll")));
         QVERIFY(good.ok);
-        const QByteArray sound = ReadBytes(good.path);
+        const QByteArray sound = ReadFileBytes(good.path);
         QVERIFY(QDir().mkpath(folder));
         QStringList automatic; // oldest first
         for (int day = 1; day <= 6; ++day) {
@@ -401,14 +391,14 @@ private slots:
                                      .arg(day, 2, 10, QLatin1Char('0'))
                                      .arg(day % 2 ? QStringLiteral("start") : QStringLiteral("close"));
             const bool damaged = newestDamaged && day >= 4;
-            QVERIFY(WriteBytes(QDir(folder).filePath(name), damaged ? QByteArray(8192, 'x') : sound));
+            QVERIFY(WriteFileBytes(QDir(folder).filePath(name), damaged ? QByteArray(8192, 'x') : sound));
             automatic << name;
         }
         const QStringList others{QStringLiteral("Data-20261201-080000.dll"),
                                  QStringLiteral("Data-20261202-080000-before-restore.dll"),
                                  QStringLiteral("notes.txt")};
         for (const QString& name : others)
-            QVERIFY(WriteBytes(QDir(folder).filePath(name), sound));
+            QVERIFY(WriteFileBytes(QDir(folder).filePath(name), sound));
 
         const QStringList removed = DatabaseBackup::Rotate(folder, 3);
         QStringList expected = others + automatic.mid(3); // the newest three
@@ -469,7 +459,8 @@ private slots:
     void backupTargets() {
         QFETCH(QString, target);
         QFETCH(bool, allowed);
-        QDir().mkpath(DatabaseBackup::Folder());
+        // The backup folder is not made yet: the first backup makes it.
+        QVERIFY(!QFileInfo::exists(DatabaseBackup::Folder()));
         QCOMPARE(DatabaseBackup::TargetProblem(m_db->DataPath(target)).isEmpty(), allowed);
     }
 
@@ -492,11 +483,11 @@ private slots:
         QCOMPARE(DecryptDatabaseFile(), QString());
         DatabaseSession::SetCipherKeyFlag(true);
         DatabaseSession::CloseConnection();
-        QByteArray bytes = ReadBytes(m_db->DatabasePath());
+        QByteArray bytes = ReadFileBytes(m_db->DatabasePath());
         const int pageSize = 4096;
         // The last page is a leaf of some table or index: zeroed, its parent points at garbage.
         bytes.replace(bytes.size() - pageSize, pageSize, QByteArray(pageSize, '\x0d'));
-        QVERIFY(WriteBytes(m_db->DatabasePath(), bytes));
+        QVERIFY(WriteFileBytes(m_db->DatabasePath(), bytes));
         const DatabaseBackup::CheckResult check = DatabaseBackup::Check();
         QVERIFY(!check.ok);
         const QStringList lines = DatabaseBackup::CheckLines(check);
@@ -544,7 +535,7 @@ private slots:
                  qPrintable(run.out));
         QCOMPARE(ReceiptsIn(m_db->DatabasePath()), 300);
 
-        QVERIFY(WriteBytes(m_out->filePath(QStringLiteral("坏.dll")), QByteArray(4096, 'x')));
+        QVERIFY(WriteFileBytes(m_out->filePath(QStringLiteral("坏.dll")), QByteArray(4096, 'x')));
         run = RunProgram(kProgram, {"--restore", m_out->filePath(QStringLiteral("坏.dll")), "--data", data});
         QCOMPARE(run.exitCode, 1);
         QVERIFY2(run.err.contains(QStringLiteral("当前的数据库没有改动")), qPrintable(run.err));

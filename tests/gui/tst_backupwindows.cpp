@@ -85,9 +85,8 @@ private slots:
     // restored, the receipt list shows the restored receipts and the windows made from the menu start anew.
     void restoreFromTheList() {
         QVERIFY(DatabaseBackup::MakeAutomatic(DatabaseBackup::Kind::AtStart).ok);
-        QFile damaged(DatabaseBackup::Folder() + QStringLiteral("/Data-20270114-080000-start.dll"));
-        QVERIFY(damaged.open(QIODevice::WriteOnly) && damaged.write(QByteArray(8192, 'x')) == 8192);
-        damaged.close();
+        QVERIFY(WriteFileBytes(DatabaseBackup::Folder() + QStringLiteral("/Data-20270114-080000-start.dll"),
+                               QByteArray(8192, 'x')));
         QVERIFY(AddReceipts(6, 8));
 
         TfrmMain main;
