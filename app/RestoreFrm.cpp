@@ -54,7 +54,7 @@ TfrmRestore::TfrmRestore(QWidget* parent) : TfrmBase(parent) {
                            {QStringLiteral("收据"), 80, Qt::AlignRight},
                            {QStringLiteral("学生"), 70, Qt::AlignRight},
                            {QStringLiteral("大小"), 80, Qt::AlignRight},
-                           {QStringLiteral("状态"), 260},
+                           {QStringLiteral("状态"), 330},
                            {QString(), -1}});
     lblTips = MakeNamed<QLabel>(
         "lblTips",
@@ -85,7 +85,7 @@ TfrmRestore::TfrmRestore(QWidget* parent) : TfrmBase(parent) {
     layout->addWidget(sgBackups, 1);
     layout->addWidget(lblTips);
     layout->addLayout(buttons);
-    resize(900, 460);
+    resize(980, 460);
     setTabOrder(sgBackups, btnRestore);
     setTabOrder(btnRestore, btnRestoreFile);
     setTabOrder(btnRestoreFile, btnRefresh);
@@ -119,13 +119,18 @@ void TfrmRestore::LoadBackups() {
              entry.usable ? QStringLiteral("可用") : QStringLiteral("已损坏：") + entry.problem, entry.path});
     }
     sgBackups->SetRecords(records);
-    // A backup that does not open is greyed; highlighted, it cannot be restored (the button says so).
+    // A backup that does not open is greyed; highlighted, it cannot be restored (the button says so). Each
+    // row's tip names its file, and a damaged one's why.
     for (int row = 0; row < sgBackups->rowCount(); ++row) {
-        if (sgBackups->Text(row, 6) == QStringLiteral("可用"))
-            continue;
+        const bool usable = sgBackups->Text(row, 6) == QStringLiteral("可用");
+        const QString tip = QDir::toNativeSeparators(sgBackups->Text(row, kPathColumn)) +
+                            (usable ? QString() : QLatin1Char('\n') + sgBackups->Text(row, 6));
         for (int column = 0; column < sgBackups->columnCount(); ++column) {
-            if (QTableWidgetItem* item = sgBackups->item(row, column))
-                item->setForeground(Qt::gray);
+            if (QTableWidgetItem* item = sgBackups->item(row, column)) {
+                item->setToolTip(tip);
+                if (!usable)
+                    item->setForeground(Qt::gray);
+            }
         }
     }
     sgBackups->clearSelection();
