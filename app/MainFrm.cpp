@@ -246,8 +246,7 @@ void TfrmMain::RunStartBackup() {
 
 void TfrmMain::ReloadAfterRestore() {
     m_windows.CloseAllExcept(QStringLiteral("TfrmRestore"));
-    m_list->RefreshStatusFilter();
-    m_list->BindReceiptMain();
+    // The pickers of the editor and the list; the status list's refill loads the receipt list again.
     for (const QString& table :
          {QStringLiteral("tb_Accountant"), QStringLiteral("tb_Payee"), QStringLiteral("tb_Paytype"),
           QStringLiteral("tb_Term"), QStringLiteral("tb_Status")})
