@@ -66,8 +66,10 @@ void CheckNow(QWidget* parent) {
         check = DatabaseBackup::Check(progress);
         return DatabaseBackup::Result();
     });
-    if (check.error == QStringLiteral("已取消"))
+    if (check.error == QStringLiteral("已取消")) {
+        UiPrompt::Current().Notify(QStringLiteral("已取消检查数据库。"));
         return;
+    }
     const QString text = DatabaseBackup::CheckLines(check).join(QLatin1Char('\n'));
     if (check.ok)
         ShowDone(text);
