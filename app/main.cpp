@@ -1,3 +1,4 @@
+#include "app/BackupCommands.h"
 #include "app/CommandLineModes.h"
 #include "app/LoginFrm.h"
 #include "app/MainFrm.h"
@@ -26,6 +27,7 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLocale>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -63,8 +65,9 @@ Outcome AddDefaultTemplates() {
 
 // receiptdesk OPTION FILE [--no-title] [--data FOLDER]: a spreadsheet import with the import window's logic;
 // the result line and one line per row not stored on stdout. Exit 0 when the file was read, whatever rows
-// were left out (duplicates, unreadable dates, rows the database refused: each has its line), 1 when the file
-// or the database could not be read or a batch of rows could not be committed.
+// were left out (duplicates, unreadable dates, rows whose values the database refused: each has its line), 1
+// when the file or the database could not be read or the database failed while the rows went in (the import
+// stopped there).
 using ImportRun = std::function<ImportTable::Result(const QList<QStringList>& rows, bool firstRowIsTitle)>;
 CommandLineModes::Mode ImportMode(const QString& option, const ImportRun& import) {
     return {option, ImportTable::CommandUsage(option), false, [option, import](const QStringList& args) {
@@ -211,6 +214,8 @@ QList<CommandLineModes::Mode> Modes() {
         ImportMode(QStringLiteral("--import-pupils"), [](const QList<QStringList>& rows, bool title) {
             return StudentImport::Import(rows, title);
         }));
+    // --backup, --restore, --check.
+    modes.append(BackupCommands::Modes());
     return modes;
 }
 
@@ -292,6 +297,8 @@ int main(int argc, char* argv[]) {
         return 1;
     TfrmMain main;
     main.showMaximized();
+    // Once the window is on the screen, so that the backup's progress has a place.
+    QTimer::singleShot(0, &main, &TfrmMain::RunStartBackup);
     result = app.exec();
     return result;
 }

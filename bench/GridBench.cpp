@@ -2,7 +2,7 @@
 //
 //   bench_grid [--rows N] [--folder DIR]
 //
-// Builds a database of N receipts (default 100000), then times, on the list's 43 columns:
+// Builds a database of N receipts (default 100000), then times, on the list's 44 columns:
 //   [2] fetching the list query alone, and binding it to the grid (fetch + showing), with their ratio,
 //   [3] the search box: each keystroke of a name and of a receipt number, and deleting them again,
 //   [4] sorting by an amount and by the pupil's name (pinyin), grouping by class,

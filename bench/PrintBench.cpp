@@ -10,6 +10,7 @@
 #include "db/DatabaseSession.h"
 #include "helpers/ADOHelper.h"
 #include "helpers/AppEnvironment.h"
+#include "receipts/ReceiptPrinting.h"
 #include "report/DefaultTemplates.h"
 #include "report/ReportLayout.h"
 #include "report/ReportOutput.h"
@@ -66,19 +67,24 @@ int Run(int argc, char* argv[], const QString& folder, int rows) {
     for (int round = 0; round < kRounds; ++round) {
         QElapsedTimer timer;
         timer.start();
-        ResultSet t, d;
-        if (!GetQuery(t, QStringLiteral("select * from tb_Translate where id = ?"), {2}) ||
-            !GetQuery(d, QStringLiteral("select * from tb_ReceiptMain order by Id"))) {
-            Fail(QStringLiteral("cannot read the receipts"));
+        ResultSet numbers;
+        ReceiptPrinting::Datasets data;
+        QStringList wanted;
+        QString error;
+        if (GetQuery(numbers, QStringLiteral("select ReceiptNO from tb_ReceiptMain order by Id"))) {
+            for (int r = 0; r < numbers.RecordCount(); ++r)
+                wanted << numbers.Text(r, 0);
+        }
+        if (wanted.isEmpty() || !ReceiptPrinting::LoadDatasets(wanted, data, nullptr, &error)) {
+            Fail(QStringLiteral("cannot read the receipts ") + error);
             return 1;
         }
         const double queried = Seconds(timer);
-        Report::CompiledTemplate compiled(report, Report::ReportData{&d, &t});
+        Report::CompiledTemplate compiled(report, Report::ReportData{&data.d, &data.t});
         Report::PrintJob job;
         job.title = QStringLiteral("bench");
         job.pages = compiled.LayoutAll();
         const double laidOut = Seconds(timer);
-        QString error;
         if (!Report::WritePdf(job, pdf, &error)) {
             Fail(error);
             return 1;

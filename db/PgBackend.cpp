@@ -1,7 +1,6 @@
 #include "db/PgBackend.h"
 
 #include "db/ParameterFeed.h"
-
 #include "db/SchemaCatalogue.h"
 #include "db/SchemaTranslator.h"
 #include "db/SqlLexer.h"
@@ -164,7 +163,9 @@ void PgBackend::Close() {
     m_translated.clear();
     m_settings.clear();
     m_lastInsertId = 0;
+    m_totalChanges = 0;
     m_ended = false;
+    m_savepointTransaction.clear();
     if (m_conn) {
         PQfinish(m_conn);
         m_conn = nullptr;
@@ -510,6 +511,24 @@ bool PgBackend::RunStatement(const ServerStatement& statement, const QByteArray*
                              const SqlParams& values, ResultSet* result, qint64* changes, SqlError* error) {
     if (m_consoleGuard && Refused(statement, error))
         return false;
+    // SQLite begins a transaction with a SAVEPOINT outside one and commits it when that savepoint is
+    // released; the server takes a savepoint only inside a transaction.
+    const PGTransactionStatusType before = PQtransactionStatus(m_conn);
+    if (before == PQTRANS_IDLE)
+        m_savepointTransaction.clear();
+    if (statement.firstWord == "SAVEPOINT" && before == PQTRANS_IDLE) {
+        if (!Simple("BEGIN", error))
+            return false;
+        m_savepointTransaction = statement.secondWord;
+    }
+    if (statement.firstWord == "RELEASE" && !m_savepointTransaction.isEmpty() &&
+        (statement.secondWord == "SAVEPOINT" ? statement.thirdWord : statement.secondWord) ==
+            m_savepointTransaction) {
+        if (!Exec(statement, prepared, values, result, changes, error))
+            return false;
+        m_savepointTransaction.clear();
+        return Simple("COMMIT", error);
+    }
     // Inside a transaction a failed statement would leave the whole transaction refusing every later one;
     // under a savepoint it is undone alone, as SQLite undoes a failed statement.
     const bool guarded =
@@ -525,8 +544,11 @@ bool PgBackend::RunStatement(const ServerStatement& statement, const QByteArray*
         if (!Simple(kRelease, ok ? error : &ignored))
             return false;
     }
-    if (ok && changes)
-        *changes += changed;
+    if (ok) {
+        m_totalChanges += changed;
+        if (changes)
+            *changes += changed;
+    }
     return ok;
 }
 

@@ -21,6 +21,7 @@ struct pg_result;
 //     LastInsertRowId gives, as SQLite's last_insert_rowid does;
 //   - inside a transaction each statement runs under a savepoint, so that a statement that fails is undone
 //     alone and the transaction goes on (the server would otherwise refuse every later statement);
+//   - a SAVEPOINT outside a transaction begins one, and releasing that savepoint commits it;
 //   - a lock held by another workstation is waited for busyTimeoutMs (lock_timeout), then reported as busy;
 //   - a connection the server closed (a restart) is found before the next statement and reported unusable,
 //     so that the session opens a new one; one that breaks in a call gives "与数据库服务器的连接已断开…".
@@ -40,6 +41,7 @@ public:
              qint64* changes, SqlError* error) override;
     bool RunRepeated(const QString& sql, const SqlParams& params, qint64* changes, SqlError* error) override;
     qint64 LastInsertRowId() const override { return m_lastInsertId; }
+    qint64 TotalChanges() const override { return m_totalChanges; }
     bool InTransaction() const override;
     void SetConsoleGuard(bool on) override { m_consoleGuard = on && m_conn; }
     QStringList ChangedSettings() override;
@@ -68,9 +70,11 @@ private:
     pg_conn* m_conn = nullptr;
     ConnectionOptions m_options;
     qint64 m_lastInsertId = 0;
+    qint64 m_totalChanges = 0; // since Open
     bool m_consoleGuard = false;
     QHash<QString, QList<ServerStatement>> m_translated;
     QHash<QString, Prepared> m_repeated;
-    QStringList m_settings; // as Open left them
-    bool m_ended = false;   // the server said it ends the session
+    QStringList m_settings;            // as Open left them
+    bool m_ended = false;              // the server said it ends the session
+    QByteArray m_savepointTransaction; // the savepoint that began the open transaction, upper case
 };

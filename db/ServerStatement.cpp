@@ -40,7 +40,9 @@ private:
                 m_statement.firstWord = text.toByteArray().toUpper();
             else if (m_words == 2)
                 m_statement.secondWord = text.toByteArray().toUpper();
-            else if (m_words == 3 && m_statement.firstWord == "INSERT" && m_statement.secondWord == "INTO")
+            else if (m_words == 3)
+                m_statement.thirdWord = text.toByteArray().toUpper();
+            if (m_words == 3 && m_statement.firstWord == "INSERT" && m_statement.secondWord == "INTO")
                 m_statement.insertTable = word;
             if (token.IsWord(m_sql, "RETURNING"))
                 m_statement.returning = true;

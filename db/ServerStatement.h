@@ -22,6 +22,7 @@ struct ServerStatement {
     QList<QByteArray> parameters;
     QByteArray firstWord;   // in upper case: SELECT, INSERT, CREATE, …
     QByteArray secondWord;  // in upper case
+    QByteArray thirdWord;   // in upper case
     QString insertTable;    // the table of INSERT INTO t, as written
     bool returning = false; // the statement has a RETURNING clause of its own
     // PgBackend added "RETURNING <row-id column>" so that the insert answers the id of its row.

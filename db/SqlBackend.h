@@ -10,6 +10,8 @@
 #include <QVariant>
 #include <QVariantMap>
 
+struct sqlite3;
+
 // Values bound to the "?" and ":name" parameters of a statement, in the order the parameters appear.
 // An invalid QVariant binds NULL, a QByteArray a blob, integers and booleans an integer, doubles a real,
 // anything else its text.
@@ -32,6 +34,8 @@ public:
     virtual bool RunRepeated(const QString& sql, const SqlParams& params, qint64* changes,
                              SqlError* error) = 0;
     virtual qint64 LastInsertRowId() const = 0;
+    virtual qint64 TotalChanges() const = 0;
+    virtual sqlite3* SqliteHandle() const { return nullptr; }
     virtual bool InTransaction() const = 0;
     virtual void SetConsoleGuard(bool on) = 0;
     virtual QStringList ChangedSettings() = 0;

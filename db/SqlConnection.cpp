@@ -161,6 +161,14 @@ bool SqlConnection::InTransaction() const {
     return m_backend && m_backend->InTransaction();
 }
 
+qint64 SqlConnection::TotalChanges() const {
+    return m_backend ? m_backend->TotalChanges() : 0;
+}
+
+sqlite3* SqlConnection::Handle() const {
+    return m_backend ? m_backend->SqliteHandle() : nullptr;
+}
+
 QString SqlConnection::CipherVersion() {
     return SqliteBackend::CipherVersion();
 }

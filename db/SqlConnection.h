@@ -64,6 +64,11 @@ public:
     // The row id of the row the last insert on this connection added (on the server: the key column the
     // insert answered with; see PgBackend).
     qint64 LastInsertRowId() const;
+    // The rows inserted, updated or deleted through this connection since it was opened.
+    qint64 TotalChanges() const;
+    // The SQLCipher connection of the file (for SQLite's own calls such as a progress handler); nullptr on
+    // the server.
+    sqlite3* Handle() const;
 
     // The tables of the database in name order (the file's own sqlite_* tables left out), and the columns
     // of one, in their order, with the kind of value each holds. Names come in their declared spelling.

@@ -11,11 +11,28 @@ constexpr int kFull = 13;
 constexpr int kNotNull = 1299;
 constexpr int kForeignKey = 787;
 constexpr int kCheck = 275;
+constexpr int kTooBig = 18;
+constexpr int kMismatch = 20;
+constexpr int kTrigger = 1811; // SQLITE_CONSTRAINT_TRIGGER: what SQLite's RAISE gives
 
 } // namespace
 
+bool SqlError::RefusesValues() const {
+    if (code == kNothingWritten)
+        return true;
+    // SQLite's primary result code in the low byte (the extended codes carry it there too).
+    switch (code & 0xff) {
+    case kConstraint:
+    case kTooBig:
+    case kMismatch:
+        return code > 0;
+    default:
+        return false;
+    }
+}
+
 bool SqlError::IsDuplicateOf(const QString& column) const {
-    if (!IsRowRefused())
+    if ((code & 0xff) != kConstraint)
         return false;
     // SQLite says "UNIQUE constraint failed: tb_ReceiptMain.ReceiptNO"; the server names the key in its
     // detail: "Key (receiptno)=(…) already exists".
@@ -41,6 +58,10 @@ SqlError SqlError::FromServer(const QString& sqlState, const QString& serverWord
         return explained(kCheck, QStringLiteral("数据库拒绝了这一行：不符合检查条件（CHECK）"));
     if (cls == QLatin1String("23"))
         return explained(kConstraint, QStringLiteral("数据库拒绝了这一行"));
+    if (sqlState == QLatin1String("P0001"))
+        return explained(kTrigger, QStringLiteral("数据库拒绝了这一行"));
+    if (cls == QLatin1String("22"))
+        return explained(kMismatch, QStringLiteral("数据库拒绝了这个值（类型、长度或范围不对）"));
     if (sqlState == QLatin1String("40001") || sqlState == QLatin1String("40P01") ||
         sqlState == QLatin1String("55P03") || sqlState == QLatin1String("57014"))
         return explained(kBusy, QStringLiteral("数据库正被另一个工作站使用，请稍后再试"));

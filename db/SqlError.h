@@ -18,6 +18,8 @@
 //   42501 (insufficient_privilege), 28xxx          → SQLITE_PERM (3)
 //   25006 (read_only_sql_transaction)              → SQLITE_READONLY (8)
 //   53100 (disk_full), other 53xxx                 → SQLITE_FULL (13)
+//   22xxx (a value too long, of the wrong type)     → SQLITE_MISMATCH (20): the values were refused
+//   P0001 (an exception a trigger raised)          → SQLITE_CONSTRAINT_TRIGGER (1811), as SQLite's RAISE
 //   XX001, XX002 (data_corrupted)                  → SQLITE_CORRUPT (11)
 //   anything else                                 → SQLITE_ERROR (1)
 // (code & 0xff) is always the primary code, as with SQLite's extended codes.
@@ -31,15 +33,21 @@ struct SqlError {
     QString message;
 
     bool IsSet() const { return code != 0 || !message.isEmpty(); }
-    // The database refused the row (a constraint), rather than failing as a whole.
-    bool IsRowRefused() const { return (code & 0xff) == kConstraint; }
+    // Whether the database refused the values of the statement (a constraint, a trigger's RAISE, a text too
+    // long, a value of the wrong type, an insert that wrote nothing) and goes on working, rather than failed
+    // itself (a full disk, an I/O error, a read-only or damaged file, no memory, no connection).
+    bool RefusesValues() const;
     // The row was refused because its value of column is already stored (a unique index of that column).
     bool IsDuplicateOf(const QString& column) const;
     // The connection to the server broke; the next call opens a new one.
     bool IsConnectionLost() const { return code == kConnectionLost; }
-
     static SqlError FromSqlite(int code, const char* sqliteMessage);
     // A server's failure: its SQLSTATE and its words (primary message and, when there is one, the detail).
     static SqlError FromServer(const QString& sqlState, const QString& serverWords);
     static SqlError Other(const QString& message) { return {-1, message}; }
+    // An insert that ran without an error but stored no row (a trigger's RAISE(IGNORE)).
+    static SqlError NothingWritten() { return {kNothingWritten, QStringLiteral("数据库没有写入这一行")}; }
+
+private:
+    static constexpr int kNothingWritten = -2;
 };

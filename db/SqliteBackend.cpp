@@ -479,6 +479,10 @@ bool SqliteBackend::InTransaction() const {
     return m_db && sqlite3_get_autocommit(m_db) == 0;
 }
 
+qint64 SqliteBackend::TotalChanges() const {
+    return m_db ? sqlite3_total_changes(m_db) : 0;
+}
+
 qint64 SqliteBackend::LastInsertRowId() const {
     return m_db ? sqlite3_last_insert_rowid(m_db) : 0;
 }

@@ -23,6 +23,8 @@ public:
              qint64* changes, SqlError* error) override;
     bool RunRepeated(const QString& sql, const SqlParams& params, qint64* changes, SqlError* error) override;
     qint64 LastInsertRowId() const override;
+    qint64 TotalChanges() const override;
+    sqlite3* SqliteHandle() const override { return m_db; }
     bool InTransaction() const override;
     void SetConsoleGuard(bool on) override;
     QStringList ChangedSettings() override;

@@ -6,6 +6,7 @@
 #include "helpers/BaseHelper.h"
 #include "helpers/DialogFolder.h"
 #include "helpers/UiPrompt.h"
+#include "receipts/ReceiptList.h"
 #include "receipts/ReceiptMain.h"
 #include "spreadsheet/SpreadsheetFiles.h"
 #include "widgets/DataGridView.h"
@@ -137,7 +138,7 @@ void UpdateGridSelection(DataGridView* view, std::optional<GridCell> clicked) {
 }
 
 void HighlightVoidReceipt(const DataGridView* view, int record, QStyleOptionViewItem& option) {
-    if (view->Value(record, QStringLiteral("Status")) == QStringLiteral("作废"))
+    if (view->Value(record, QStringLiteral("Status")) == ReceiptList::VoidStatus())
         option.palette.setColor(QPalette::Text, Qt::red);
 }
 

@@ -231,8 +231,7 @@ void ImportSheetPanel::ShowNotStored() {
     QList<QStringList> records;
     records.reserve(m_result.notStored.size());
     for (const ImportTable::Skipped& skipped : m_result.notStored)
-        records.append({skipped.number == 0 ? ImportTable::RowCaption(0) : QString::number(skipped.number),
-                        skipped.reason});
+        records.append({ImportTable::RowLabel(skipped.number), skipped.reason});
     sgNotStored->SetRecords(records);
     gbNotStored->setTitle(records.isEmpty() ? QStringLiteral("未导入的行")
                                             : QStringLiteral("未导入的行（%1 行）").arg(records.size()));

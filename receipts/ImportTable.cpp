@@ -7,6 +7,8 @@
 #include "spreadsheet/SheetSource.h"
 #include "spreadsheet/SpreadsheetFiles.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 
 namespace ImportTable {
@@ -18,9 +20,19 @@ using ImportDates::NormaliseDateTime;
 
 constexpr int kDecimalsKept = 2;
 
+// How the sheet's first row is named when it is imported as a row.
+const QString kTitleRow = QStringLiteral("首行");
+
 bool Execute(SqlConnection& connection, const QString& sql, SqlError* error) {
     qint64 changes = 0;
     return connection.Execute(sql, {}, &changes, error);
+}
+
+// Rolls back the open transaction, if the database has not undone it already.
+void Undo(SqlConnection& connection) {
+    SqlError unused;
+    if (connection.InTransaction())
+        Execute(connection, QStringLiteral("ROLLBACK"), &unused);
 }
 
 // The rows of a batch as they came out before the batch was committed.
@@ -42,7 +54,10 @@ public:
     }
     SheetCell Cell(int row, int column) const override {
         const Skipped& skipped = m_rows.at(row);
-        return column == 0 ? SheetCell::Number(skipped.number) : SheetCell::Text(skipped.reason);
+        if (column == 1)
+            return SheetCell::Text(skipped.reason);
+        // A number stays a number the spreadsheet can sort by; the title row has a caption.
+        return skipped.number == 0 ? SheetCell::Text(RowLabel(0)) : SheetCell::Number(skipped.number);
     }
 
 private:
@@ -55,8 +70,16 @@ const QString kDataOption = QStringLiteral("--data");
 } // namespace
 
 QString CentAmountText(const QString& text) {
+    // Spreadsheet programs save a number as it is shown, its integer digits grouped by commas ("3,280.00").
+    // The commas go only where they group the digits by three exactly; any other comma ("0,5", "1,00") is
+    // no number, as in the editor's boxes.
+    static const QRegularExpression grouped(
+        QStringLiteral("^-?[1-9][0-9]{0,2}(?:,[0-9]{3})+(?:\\.[0-9]*)?$"));
+    QString written = text.trimmed();
+    if (grouped.match(written).hasMatch())
+        written.remove(u',');
     // The nine-decimal text is made from the digits written, so the cent is rounded on what the cell says.
-    QString canonical = CanonicalAmountText(text);
+    QString canonical = CanonicalAmountText(written);
     const bool negative = canonical.startsWith(u'-');
     if (negative)
         canonical.remove(0, 1);
@@ -122,26 +145,39 @@ Result Run(const QList<QStringList>& rows, bool firstRowIsTitle, const Columns& 
         return result;
     }
 
-    // Rows whose failure took the whole open transaction with it: reported once, left out when the
-    // transaction's rows are gone through again.
+    // The database failed (not a row's values): the import stops there, every row from the open
+    // transaction's first on is left out (what was committed before stays stored).
+    const auto stop = [&](int from, const QString& what, const SqlError& failure) {
+        result.ok = false;
+        result.error = QStringLiteral("%1，%2起未导入：%3").arg(what, RowCaption(from), failure.message);
+    };
+    // Rows whose values the database refused and whose refusal took the whole open transaction with it:
+    // reported once, left out when the transaction's rows are gone through again.
     QHash<int, QString> lostWithTransaction;
     int next = first;
     while (next < rows.size()) {
+        const int batchStart = next;
         if (!Execute(*connection, connection->Dialect().BeginWrite(), &error)) {
-            result.ok = false;
-            result.error = QStringLiteral("无法写入数据库：%1").arg(error.message);
+            stop(batchStart, QStringLiteral("无法写入数据库"), error);
             break;
         }
-        const int batchStart = next;
         Tally tally;
         bool lost = false;
         bool cancelled = false;
-        for (int done = 0; next < rows.size() && done < batchRows && !lost && !cancelled; ++done, ++next) {
+        std::optional<SqlError> failure;
+        for (int done = 0; next < rows.size() && done < batchRows && !lost && !cancelled && !failure;
+             ++done, ++next) {
             const Row row = ReadRow(columns, rows.at(next), next);
             const auto skip = [&](const QString& reason) { tally.notStored.append({row.number, reason}); };
-            const auto fail = [&](const QString& message) {
+            const auto fail = [&](const SqlError& refused) {
+                if (!refused.RefusesValues()) {
+                    // A full disk, an I/O error, a read-only or damaged file: every further row would fail
+                    // alike.
+                    failure = refused;
+                    return;
+                }
                 ++tally.failed;
-                skip(QStringLiteral("保存失败：%1").arg(message));
+                skip(QStringLiteral("保存失败：%1").arg(refused.message));
                 if (!connection->InTransaction()) {
                     lostWithTransaction.insert(next, tally.notStored.constLast().reason);
                     lost = true;
@@ -153,32 +189,34 @@ Result Run(const QList<QStringList>& rows, bool firstRowIsTitle, const Columns& 
             } else if (const std::optional<QString> duplicate =
                            handler.findDuplicate(row, *connection, &error);
                        !duplicate) {
-                fail(error.message);
+                fail(error);
             } else if (!duplicate->isEmpty()) {
                 ++tally.duplicates;
                 skip(*duplicate);
             } else if (!row.problem.isEmpty()) {
                 skip(row.problem);
             } else if (!handler.store(row, *connection, &error)) {
-                fail(error.message);
+                fail(error);
             } else {
                 ++tally.success;
             }
-            if (!lost && progress && !progress(next - first + 1, toDo))
+            if (!lost && !failure && progress && !progress(next - first + 1, toDo))
                 cancelled = true;
         }
+        if (failure) {
+            Undo(*connection);
+            stop(batchStart, QStringLiteral("保存失败"), *failure);
+            break;
+        }
         if (lost) {
-            // The database undid this transaction: its rows are gone through again, without the failed one.
+            // The database undid this transaction: its rows are gone through again, without the refused one.
             next = batchStart;
             continue;
         }
         if (!Execute(*connection, QStringLiteral("COMMIT"), &error)) {
-            SqlError unused;
-            Execute(*connection, QStringLiteral("ROLLBACK"), &unused);
-            result.ok = false;
-            result.error = QStringLiteral("保存失败，%1至%2未导入：%3")
-                               .arg(RowCaption(batchStart), RowCaption(next - 1), error.message);
-            next = batchStart;
+            const SqlError refused = error;
+            Undo(*connection);
+            stop(batchStart, QStringLiteral("保存失败"), refused);
             break;
         }
         result.success += tally.success;
@@ -207,7 +245,11 @@ QString ResultLine(const Result& result) {
 }
 
 QString RowCaption(int number) {
-    return number == 0 ? QStringLiteral("首行") : QStringLiteral("第 %1 行").arg(number);
+    return number == 0 ? kTitleRow : QStringLiteral("第 %1 行").arg(number);
+}
+
+QString RowLabel(int number) {
+    return number == 0 ? kTitleRow : QString::number(number);
 }
 
 Sheet ReadSheet(const QString& path) {

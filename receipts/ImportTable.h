@@ -15,9 +15,11 @@
 //  2. one row reader (ReadRow): the cell texts of a row become the fields' values, or the reason why the row
 //     cannot be stored (a date that cannot be read);
 //  3. one import loop (Run): every row from the first to import to the last, in order, through the shared
-//     connection in transactions of a few hundred rows. A row is a duplicate, is refused for its data, fails
-//     to be stored, or is stored; a failing row is reported and skipped, the rows before and after it are
-//     stored. A progress callback may cancel: the rows done so far stay stored, the rest are not touched.
+//     connection in transactions of a few hundred rows. A row is a duplicate, is refused for its data, is
+//     refused by the database, or is stored; a refused row is reported and skipped, the rows before and
+//     after it are stored. A database that fails (a full disk, a read-only or damaged file) stops the import:
+//     the committed transactions stay stored, the open one is undone. A progress callback may cancel: the
+//     rows done so far stay stored, the rest are not touched.
 // An import supplies its columns, its duplicate test and its insert (see ReceiptImport for receipts).
 namespace ImportTable {
 
@@ -57,8 +59,9 @@ struct Row {
 Row ReadRow(const Columns& columns, const QStringList& cells, int number);
 
 // The amount a cell holds, rounded to the cent (half away from zero, on the decimal digits written, not on a
-// binary double): "12.5" → "12.50", "2.675" → "2.68", "-0.125" → "-0.13"; "0.00" for an empty text or one
-// that is not a number ("一百", "1,000", "1e5").
+// binary double): "12.5" → "12.50", "2.675" → "2.68", "-0.125" → "-0.13"; integer digits grouped by commas
+// in threes as a spreadsheet shows them are read too ("3,280.00" → "3280.00", "-1,000.50" → "-1000.50");
+// "0.00" for an empty text or one that is not a number ("一百", "1e5", "0,5", "1,00", "1，000").
 QString CentAmountText(const QString& text);
 
 // What an import does with one row, inside the loop's open transaction on connection. Neither may show a
@@ -68,7 +71,8 @@ struct RowHandler {
     // counts as such), empty text when it is not; nothing when the test failed.
     std::function<std::optional<QString>(const Row& row, SqlConnection& connection, SqlError* error)>
         findDuplicate;
-    // Stores the row; false when the database refused it.
+    // Stores the row; false when the database refused it or failed (error tells which, see
+    // SqlError::RefusesValues).
     std::function<bool(const Row& row, SqlConnection& connection, SqlError* error)> store;
 };
 
@@ -82,8 +86,8 @@ struct Skipped {
 };
 
 struct Result {
-    bool ok = true; // false when the database failed as a whole (not opened, a transaction not committed)
-    QString error;  // why, in Chinese
+    bool ok = true; // false when the database failed (not opened, not written, a transaction not committed)
+    QString error;  // why, in Chinese, and from which row on nothing was imported
     bool cancelled = false;
     int total = 0;            // the rows after the sheet's first row (the grid's rows less the title row)
     int done = 0;             // rows gone through (stored, duplicate or not stored)
@@ -99,18 +103,25 @@ inline constexpr int kBatchRows = 250;
 // Imports rows (the sheet's rows as the grid holds them, its first row included) from the first (1 when
 // firstRowIsTitle, else 0) to the last. Row i has the number i. A row is a duplicate when findDuplicate
 // names a reason; otherwise a row with a problem is not stored (its problem is the reason); otherwise it is
-// stored. A duplicate test or an insert that fails makes the row "保存失败：<reason>" and the import goes on;
-// should the database undo the whole open transaction with it, the rows of that transaction are gone through
-// again without it. A transaction that cannot be begun or committed ends the import (ok false): what was
-// committed before stays stored.
+// stored. A duplicate test or an insert whose values the database refuses (a constraint, a trigger's RAISE)
+// makes the row "保存失败：<reason>" and the import goes on; should the database undo the whole open
+// transaction with it, the rows of that transaction are gone through again without it. A database that
+// fails in a duplicate test or an insert (any other error: a full disk, an I/O error, a read-only or
+// damaged file), and a transaction that cannot be begun or committed, end the import (ok false, error
+// "保存失败，第 X 行起未导入：<reason>" or "无法写入数据库，第 X 行起未导入：<reason>", X the open
+// transaction's first row): the open transaction is undone, what was committed before stays stored, and no
+// row after the failure is tried.
 Result Run(const QList<QStringList>& rows, bool firstRowIsTitle, const Columns& columns,
            const RowHandler& handler, const Progress& progress = {}, int batchRows = kBatchRows);
 
 // "导入结果: 总数 N，成功 S，重复 D"; after a cancel "；已取消，第 K 行起未导入", after a failure of the
-// database "；" and the reason.
+// database "；" and the error.
 QString ResultLine(const Result& result);
-// "第 N 行" (the title row: "第一行（标题行）").
+// "第 N 行" (the title row, number 0: "首行").
 QString RowCaption(int number);
+// A row's 行号 in the list of rows not stored, on the screen and in the exported workbook: its number
+// ("5"), the title row "首行".
+QString RowLabel(int number);
 
 // The spreadsheet a clerk may choose: its rows as texts (the first row included) or why it cannot be read
 // (a damaged or password-protected workbook, a file of another kind).
@@ -123,8 +134,8 @@ Sheet ReadSheet(const QString& path);
 // The file dialog's filter of the workbooks ReadSheet reads.
 QString SheetFilter();
 
-// Writes the rows not stored ("行号", "原因") as an .xls or .xlsx workbook by path's extension; empty text
-// when written, else why not.
+// Writes the rows not stored ("行号", "原因") as an .xls or .xlsx workbook by path's extension, 行号 as
+// RowLabel gives it (a number, the title row "首行"); empty text when written, else why not.
 QString WriteNotStored(const QString& path, const QList<Skipped>& notStored);
 
 // The command line of an import: receiptdesk OPTION FILE [--no-title] [--data FOLDER].

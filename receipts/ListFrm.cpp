@@ -6,6 +6,8 @@
 #include "helpers/BaseHelper.h"
 #include "helpers/GridHelper.h"
 #include "helpers/ReceiptGrid.h"
+#include "helpers/UiPrompt.h"
+#include "helpers/TranslateHelper.h"
 #include "receipts/ReceiptList.h"
 #include "receipts/ReceiptMain.h"
 #include "receipts/ReceiptPrinting.h"
@@ -25,6 +27,7 @@
 #include <QVBoxLayout>
 
 #include <exception>
+#include <optional>
 #include <typeinfo>
 
 TfrmList::TfrmList(QWidget* parent) : QWidget(parent) {
@@ -70,6 +73,7 @@ TfrmList::TfrmList(QWidget* parent) : QWidget(parent) {
     BindReceiptMain();
     InitPopupStatus();
     RestoreGridLayouts({tvList});
+    ApplyTranslate(this, {tvList});
 }
 
 QLabel* TfrmList::BuildHelpLine() {
@@ -223,16 +227,47 @@ void TfrmList::StatusMenuItemClick(const QString& status) {
 
 void TfrmList::SetReceiptStatus() {
     ReceiptGrid::TakeSelection(tvList);
-    const TReceiptMain& receipt = CurrentReceipt();
-    if (receipt.ReceiptNo.isEmpty()) {
+    TReceiptMain& receipt = CurrentReceipt();
+    const QString number = receipt.ReceiptNo;
+    if (number.isEmpty()) {
         ShowTip(QStringLiteral("请先选择单据"));
         return;
     }
-    if (ReceiptList::SetReceiptStatus(receipt.ReceiptNo, receipt.Status, CurrentUser().Realname,
-                                      AppEnvironment::Now()))
+    QString reason;
+    if (receipt.Status == ReceiptList::VoidStatus()) {
+        // No reason is asked for a receipt that has gone to the recycle bin meanwhile.
+        if (!ReceiptList::IsLive(number)) {
+            ReportReceiptGone(number);
+            return;
+        }
+        const std::optional<QString> answer = AskVoidReason();
+        if (!answer)
+            return; // cancelled: the receipt stays as it is
+        reason = answer->trimmed();
+        if (reason.isEmpty()) {
+            ShowTip(QStringLiteral("未填写作废原因，单据状态未修改"));
+            return;
+        }
+    }
+    if (ReceiptList::SetReceiptStatus(number, receipt.Status, reason, CurrentUser().Realname,
+                                      AppEnvironment::Now())) {
+        receipt.VoidReason = reason;
         BindReceiptMain();
-    else
-        ReportReceiptGone(receipt.ReceiptNo);
+    } else {
+        ReportReceiptGone(number);
+    }
+}
+
+std::optional<QString> TfrmList::AskVoidReason() const {
+    const int record = tvList->FocusedRecord();
+    const bool isVoid =
+        record >= 0 && tvList->Value(record, QStringLiteral("Status")) == ReceiptList::VoidStatus();
+    const QString current = isVoid ? tvList->Value(record, QStringLiteral("VoidReason")) : QString();
+    QString prompt = FocusedReceiptText() + QStringLiteral("\n\n");
+    if (isVoid)
+        prompt += QStringLiteral("此单据已作废，填写的原因将取代原来的原因。\n");
+    prompt += QStringLiteral("请输入作废原因（必填）：");
+    return UiPrompt::Current().Input(QStringLiteral("作废原因"), prompt, current);
 }
 
 void TfrmList::ReportReceiptGone(const QString& number) {
@@ -356,7 +391,21 @@ void TfrmList::PrintReceipts(const QStringList& numbers, bool isPreview) {
     const QStringList printed = prepared.numbers;
     if (isPreview) {
         TfrmPreview preview(prepared.job, window());
-        connect(&preview, &TfrmPreview::printed, this, [this, printed] { AfterPrintReport(printed); });
+        const QString templatePath = choice.path;
+        connect(&preview, &TfrmPreview::printed, this, [this, printed, templatePath, &preview] {
+            AfterPrintReport(printed);
+            // The pages just printed carry that print's copy mark; a further print from this preview is the
+            // next copy, so the pages are laid out again with its mark. Pages that cannot be made again are
+            // not printed a second time with a wrong mark.
+            const ReceiptPrinting::Prepared again = ReceiptPrinting::Prepare(templatePath, printed);
+            if (again.ok() && again.numbers == printed) {
+                preview.ReplacePages(again.job);
+                return;
+            }
+            ShowError(QStringLiteral("收据已打印，但无法为下一次打印重新排版（%1），预览已关闭。")
+                          .arg(again.error.isEmpty() ? QStringLiteral("单据已不存在") : again.error));
+            preview.reject();
+        });
         preview.exec();
         return;
     }

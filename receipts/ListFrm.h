@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class DataGridView;
 class QComboBox;
@@ -59,6 +60,8 @@ public:
     // ReceiptGrid).
     void QuickChoiceChange();
     void StatusMenuItemClick(const QString& status);
+    // Gives the highlighted receipt the status CurrentReceipt().Status. "作废" asks for the reason first
+    // (an input box): without one nothing changes.
     void SetReceiptStatus();
     void DeleteCurrentReceipt();
     void DeleteAllReceipts();
@@ -90,6 +93,9 @@ private:
     void PrintReceipts(const QStringList& numbers, bool isPreview);
     // After a statement that changed no row: says so when the receipt is no longer listed.
     void ReportReceiptGone(const QString& number);
+    // The input box for the reason of voiding the highlighted receipt (its present reason filled in when it
+    // is void already); nothing when cancelled.
+    std::optional<QString> AskVoidReason() const;
     // "单据编号：… 姓名：…" of the highlighted row, for the delete question.
     QString FocusedReceiptText() const;
     // After a completed print: the print counter of the printed receipts, then the list again.

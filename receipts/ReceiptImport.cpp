@@ -101,7 +101,7 @@ ImportTable::Result Import(const QList<QStringList>& rows, bool firstRowIsTitle,
         FillRecords(row, receipt, student);
         const std::optional<qint64> id = InsertReceiptMain(connection, receipt, student, error);
         if (id && *id == 0)
-            *error = SqlError::Other(QStringLiteral("数据库没有写入这一行"));
+            *error = SqlError::NothingWritten();
         return id && *id != 0;
     };
     return ImportTable::Run(rows, firstRowIsTitle, Columns(), handler, progress, batchRows);

@@ -17,6 +17,7 @@ const ListColumnDef kColumns[] = {
     {"Selected", "选择", 100, -1},
     {"id", "序号", 120, -1},
     {"Status", "单据状态", 100, -1},
+    {"VoidReason", "作废原因", 150, -1},
     {"ReceiptNo", "单据编号", 120, -1},
     {"ReceiptDate", "制单日期", 180, -1},
     {"Total", "应收", 120, 2},
@@ -155,13 +156,22 @@ ReceiptList::Query ReceiptList::ListQuery(bool withDates, const QDate& begin, co
     return query;
 }
 
-bool ReceiptList::SetReceiptStatus(const QString& number, const QString& status, const QString& user,
-                                   const QDateTime& now) {
+QString ReceiptList::VoidStatus() {
+    return QStringLiteral("作废");
+}
+
+bool ReceiptList::SetReceiptStatus(const QString& number, const QString& status, const QString& voidReason,
+                                   const QString& user, const QDateTime& now) {
+    const QString reason = voidReason.trimmed();
+    const bool isVoid = status == VoidStatus();
+    if (isVoid && reason.isEmpty())
+        return false;
+    // The reason goes in the same statement as the status, so that the two never disagree.
     return ExecSQL(
-        QStringLiteral("update tb_ReceiptMain set\nStatus             = ?\n,StatusEditCount    = "
-                       "StatusEditCount + 1\n,LastStatusEditor   = ?\n,LastStatusEditTime = ?\nwhere "
-                       "ReceiptNo    = ?\n  and coalesce(IsDeleted,0) <> 1\n"),
-        {status, user, DateTimeText(now), number});
+        QStringLiteral("update tb_ReceiptMain set\nStatus             = ?\n,VoidReason         = ?\n"
+                       ",StatusEditCount    = StatusEditCount + 1\n,LastStatusEditor   = ?\n"
+                       ",LastStatusEditTime = ?\nwhere ReceiptNo    = ?\n  and coalesce(IsDeleted,0) <> 1\n"),
+        {status, isVoid ? QVariant(reason) : QVariant(), user, DateTimeText(now), number});
 }
 
 bool ReceiptList::DeleteReceipt(const QString& number, const QString& user, const QDateTime& now) {

@@ -13,7 +13,8 @@
 // change a receipt's status or move receipts to the recycle bin.
 namespace ReceiptList {
 
-// The columns of the receipt list (field, caption, width): 选择, 序号 (hidden), 单据状态 … 最后修改单据时间.
+// The columns of the receipt list (field, caption, width): 选择, 序号 (hidden), 单据状态, 作废原因 …
+// 最后修改单据时间.
 QList<GridColumn> Columns();
 // The fields of those columns, for a query that selects only what the list can show.
 QStringList Fields();
@@ -45,10 +46,14 @@ struct Query {
 };
 Query ListQuery(bool withDates, const QDate& begin, const QDate& end, const QString& status);
 
-// A new status for the receipt numbered `number`, counted and stamped with `user` and `now`. Only a receipt
-// that is not in the recycle bin changes. True when a row changed.
-bool SetReceiptStatus(const QString& number, const QString& status, const QString& user,
-                      const QDateTime& now);
+// The status of a void receipt ("作废"): drawn in red, and given only with a reason.
+QString VoidStatus();
+// A new status for the receipt numbered `number`, counted and stamped with `user` and `now`, in one
+// statement. The void status stores voidReason (without the blanks around it) with it and is refused,
+// changing nothing, without one; any other status clears the reason, so that only a void receipt shows one.
+// Only a receipt that is not in the recycle bin changes. True when a row changed.
+bool SetReceiptStatus(const QString& number, const QString& status, const QString& voidReason,
+                      const QString& user, const QDateTime& now);
 // Moves one receipt to the recycle bin (one already there keeps when and by whom it was deleted); true when a
 // row changed.
 bool DeleteReceipt(const QString& number, const QString& user, const QDateTime& now);

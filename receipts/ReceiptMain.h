@@ -7,7 +7,7 @@
 // (ReceiptNo: the receipt in focus or just saved; ReceiptNos: the ticked receipts as quoted SQL texts joined
 // by ","). Every field is text, amounts included.
 
-// The 211 fields in declaration order: X(name) for each.
+// The 212 fields in declaration order: X(name) for each.
 // clang-format off
 #define RECEIPT_MAIN_FIELDS(X) \
     X(Id) \
@@ -220,7 +220,8 @@
     X(LastStatusEditTime) \
     X(DataEditCount) \
     X(LastDataEditor) \
-    X(LastDataEditTime)
+    X(LastDataEditTime) \
+    X(VoidReason)
 // clang-format on
 
 struct TReceiptMain {

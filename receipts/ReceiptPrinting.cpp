@@ -38,8 +38,7 @@ SqlParams Bound(const QStringList& values) {
     return params;
 }
 
-void CopyRow(const ResultSet& from, int row, ResultSetBuilder& to) {
-    to.BeginRow();
+void CopyCells(const ResultSet& from, int row, ResultSetBuilder& to) {
     for (int f = 0; f < from.FieldCount(); ++f) {
         switch (from.TypeAt(row, f)) {
         case ResultSet::Type::Null:
@@ -63,7 +62,11 @@ void CopyRow(const ResultSet& from, int row, ResultSetBuilder& to) {
         }
         }
     }
-    to.EndRow();
+}
+
+void AddText(ResultSetBuilder& to, const QString& text) {
+    const QByteArray utf8 = text.toUtf8();
+    to.AddText(utf8.constData(), int(utf8.size()));
 }
 
 QStringList Unique(const QStringList& numbers) {
@@ -79,6 +82,28 @@ QStringList Unique(const QStringList& numbers) {
 }
 
 } // namespace
+
+QString CopyMark(qint64 printCount) {
+    if (printCount <= 0)
+        return QString();
+    return QStringLiteral("副本（第%1次打印）").arg(printCount + 1);
+}
+
+qint64 PrintCountOf(const ResultSet& rows, int row) {
+    const int field = rows.FieldIndex(QStringLiteral("PrintCount"));
+    return field < 0 ? 0 : qMax<qint64>(0, rows.Integer(row, field));
+}
+
+QStringList DatasetFields(const QStringList& columns) {
+    return columns + QStringList{kCopyMarkField};
+}
+
+void AddDatasetRow(const ResultSet& from, int row, const QString& copyMark, ResultSetBuilder& to) {
+    to.BeginRow();
+    CopyCells(from, row, to);
+    AddText(to, copyMark);
+    to.EndRow();
+}
 
 Selection SelectedReceipts(bool batch, const TReceiptMain& receipt) {
     Selection selection;
@@ -118,7 +143,7 @@ bool LoadDatasets(const QStringList& numbers, Datasets& datasets, QStringList* m
         missing->clear();
     // The rows in the order asked for, whatever order the database gave them in.
     const QStringList fields = chunks.empty() ? QStringList() : chunks.front().FieldNames();
-    ResultSetBuilder builder(datasets.d, fields);
+    ResultSetBuilder builder(datasets.d, DatasetFields(fields));
     for (const QString& number : wanted) {
         const auto at = found.constFind(number);
         if (at == found.constEnd()) {
@@ -126,7 +151,8 @@ bool LoadDatasets(const QStringList& numbers, Datasets& datasets, QStringList* m
                 missing->append(number);
             continue;
         }
-        CopyRow(chunks.at(std::size_t(at->first)), at->second, builder);
+        const ResultSet& rows = chunks.at(std::size_t(at->first));
+        AddDatasetRow(rows, at->second, CopyMark(PrintCountOf(rows, at->second)), builder);
     }
     builder.Finish();
     return true;

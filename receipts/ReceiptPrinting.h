@@ -22,14 +22,30 @@ struct Selection {
 };
 Selection SelectedReceipts(bool batch, const TReceiptMain& receipt);
 
+// The copy mark a print carries after printCount completed prints of the receipt: nothing on its first
+// print, "副本（第N次打印）" on a reprint, N being the print about to be made (printCount + 1).
+QString CopyMark(qint64 printCount);
+// The completed prints of row `row` of a receipt result (its PrintCount; 0 when missing or empty).
+qint64 PrintCountOf(const ResultSet& rows, int row);
+
+// The field of dataset "d" that holds each receipt's copy mark, after the table's columns.
+inline const QString kCopyMarkField = QStringLiteral("CopyMark");
+// The fields of dataset "d" made from receipt rows with these columns: the columns, then CopyMark.
+QStringList DatasetFields(const QStringList& columns);
+// Adds row `row` of `from` to a dataset built with DatasetFields(from.FieldNames()), with its copy mark.
+void AddDatasetRow(const ResultSet& from, int row, const QString& copyMark, ResultSetBuilder& to);
+
 // What a template is filled from.
 struct Datasets {
-    ResultSet d; // every column of tb_ReceiptMain, one row per receipt found, in the order asked for
+    // Every column of tb_ReceiptMain and CopyMark, one row per receipt found, in the order asked for.
+    ResultSet d;
     ResultSet t; // row id 2 of tb_Translate
 };
 // Reads the receipts numbered `numbers` (each once, in the order given; numbers are bound values) and the
-// interface texts. Numbers without a receipt are left out and named in `missing`. False with the database's
-// message in `error` when a query fails; nothing is shown to anyone.
+// interface texts; each receipt's CopyMark is the mark of its next print, so that the pages of a preview, a
+// print and the PDF output show the mark of the print they would make. Numbers without a receipt are left
+// out and named in `missing`. False with the database's message in `error` when a query fails; nothing is
+// shown to anyone.
 bool LoadDatasets(const QStringList& numbers, Datasets& datasets, QStringList* missing, QString* error);
 
 // A print made ready: the template loaded, the receipts read and laid out.

@@ -95,7 +95,7 @@ const ReceiptFieldEntry kReceiptFields[] = {
     RECEIPT_MAIN_FIELDS(RECEIPT_MAIN_ENTRY)
 #undef RECEIPT_MAIN_ENTRY
 };
-static_assert(std::size(kReceiptFields) == 211, "the receipt record has 211 fields");
+static_assert(std::size(kReceiptFields) == 212, "the receipt record has 212 fields");
 
 #define STUDENT_FIELDS(X)                                                                                    \
     X(Id) X(Grade) X(StudentName) X(Sex) X(InDate) X(FatherPhone) X(MotherPhone) X(Weixin) X(QQ) X(Address)

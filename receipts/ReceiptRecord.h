@@ -49,7 +49,7 @@ QString* ReceiptField(TReceiptMain& receipt, const QString& name);
 const QString* ReceiptField(const TReceiptMain& receipt, const QString& name);
 QString* StudentField(TStudent& student, const QString& name);
 const QString* StudentField(const TStudent& student, const QString& name);
-// The names of the record's fields in declaration order (211 of them).
+// The names of the record's fields in declaration order (212 of them).
 const QStringList& ReceiptFieldNames();
 
 // One column of tb_ReceiptMain as the program writes it.
@@ -60,8 +60,10 @@ struct ReceiptColumn {
 };
 // The 205 columns of a new row, in the table's order: Selected … Creator, the eight items with their digit
 // columns, the five amounts with their digit and capital columns, PrintCount, StatusEditCount,
-// DataEditCount.
+// DataEditCount. VoidReason is not among them: a new receipt has no reason, and only a status change
+// (ReceiptList::SetReceiptStatus) writes one.
 const QList<ReceiptColumn>& InsertColumns();
 // The columns a modification writes: the insert's columns without Selected, Status, ReceiptNO, Creator,
-// PrintCount, StatusEditCount and DataEditCount (those stay as stored; DataEditCount is raised by one).
+// PrintCount, StatusEditCount and DataEditCount (those stay as stored, and so does VoidReason;
+// DataEditCount is raised by one).
 const QList<ReceiptColumn>& UpdateColumns();

@@ -143,8 +143,8 @@ bool LoadReceiptMain() {
         return false;
     row.First();
 
-    for (const char* name : {"Status", "ReceiptDate", "ChargeBegin", "ChargeEnd", "Term", "Paytype",
-                             "Accountant", "Payee", "Creator"}) {
+    for (const char* name : {"Status", "VoidReason", "ReceiptDate", "ChargeBegin", "ChargeEnd", "Term",
+                             "Paytype", "Accountant", "Payee", "Creator"}) {
         const QString column = QString::fromLatin1(name);
         *ReceiptField(receipt, column) = row.AsString(column);
     }

@@ -21,12 +21,13 @@ std::optional<qint64> InsertReceiptMain(SqlConnection& connection, const TReceip
                                         const TStudent& student, SqlError* error);
 
 // Writes the current receipt and pupil over the stored row with the same number, raising DataEditCount and
-// stamping LastDataEditor / LastDataEditTime from the record; Selected, Status, ReceiptNO, Creator and the
-// print and status counters stay as stored. True when a row was changed (no message of its own).
+// stamping LastDataEditor / LastDataEditTime from the record; Selected, Status, VoidReason, ReceiptNO,
+// Creator and the print and status counters stay as stored. True when a row was changed (no message of its
+// own).
 bool UpdateReceiptMain();
 
-// Reads the row numbered CurrentReceipt().ReceiptNo into the current receipt and pupil: Status, ReceiptNo,
-// ReceiptDate, ChargeBegin, ChargeEnd, the pupil's fields, Term, Paytype, Accountant, Payee, Creator, and
-// Total, Discount, Prepay, Item1 … Item8 as two-decimal texts ("1200.50", rounded half up as the capital
-// digit columns round). False when there is no number or no such row.
+// Reads the row numbered CurrentReceipt().ReceiptNo into the current receipt and pupil: Status, VoidReason,
+// ReceiptNo, ReceiptDate, ChargeBegin, ChargeEnd, the pupil's fields, Term, Paytype, Accountant, Payee,
+// Creator, and Total, Discount, Prepay, Item1 … Item8 as two-decimal texts ("1200.50", rounded half up as
+// the capital digit columns round). False when there is no number or no such row.
 bool LoadReceiptMain();

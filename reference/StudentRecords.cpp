@@ -42,6 +42,6 @@ bool AddStudent(SqlConnection& connection, const TStudent& student, SqlError* er
     if (!connection.Execute(kInsertSql, InsertParams(student), &changes, error))
         return false;
     if (changes == 0 && error)
-        *error = SqlError::Other(QStringLiteral("数据库没有写入这一行"));
+        *error = SqlError::NothingWritten();
     return changes > 0;
 }

@@ -89,17 +89,29 @@ private:
     ReportTemplate& m_report;
 };
 
-struct Amount {
-    const char* column;
-    const char* caption;
-};
-constexpr Amount kTotals[] = {
-    {"Total", "应收金额"},  {"Discount", "减免金额"}, {"Actual", "实收金额"},
-    {"Prepay", "预付金额"}, {"Unpay", "未收金额"},
-};
+// The five amounts of a receipt; their captions are the interface texts of the same names.
+const char* const kTotals[] = {"Total", "Discount", "Actual", "Prepay", "Unpay"};
 const char* const kPlaces[] = {"十万", "万", "千", "百", "十", "元", "角", "分"};
 
-// A full receipt on blank A4 paper: it draws its own frame and headings.
+// The copy mark of a reprint ("副本（第2次打印）"); nothing on a receipt's first print.
+ReportItem& AddCopyMark(Builder& b, double x, double y, double w, double h, double sizePt, HAlign hAlign) {
+    ReportItem& mark = b.Text(D(QStringLiteral("CopyMark")), x, y, w, h, sizePt, hAlign);
+    mark.font.bold = true;
+    mark.hideIfEmpty = true;
+    return mark;
+}
+
+// "作废原因：…", printed only on a void receipt (only a void receipt has a reason).
+ReportItem& AddVoidReason(Builder& b, double x, double y, double w, double h, double sizePt) {
+    ReportItem& reason =
+        b.Text(QStringLiteral("作废原因：") + D(QStringLiteral("VoidReason")), x, y, w, h, sizePt);
+    reason.hideIfEmpty = true;
+    reason.shrinkToFit = true;
+    return reason;
+}
+
+// A full receipt on blank A4 paper: it draws its own frame and headings. A reprint's copy mark stands under
+// the title, a void receipt's reason under the signatures.
 ReportTemplate FullReceiptA4() {
     ReportTemplate report;
     report.title = QStringLiteral("标准收据（A4 白纸，自带表格）");
@@ -119,14 +131,17 @@ ReportTemplate FullReceiptA4() {
     b.Line(70, 22.6, 140, 22.6, 0.3).group = heading;
     b.Line(70, 23.4, 140, 23.4, 0.3).group = heading;
     b.Text(T(QStringLiteral("Label")), 45, 24.5, 120, 6, 9, HAlign::Center);
+    AddCopyMark(b, 45, 30.3, 120, 5, 9, HAlign::Center);
 
     b.Text(QStringLiteral("收据编号：") + D(QStringLiteral("ReceiptNO")), left, 36, 75, 7, 11);
-    b.Date(QStringLiteral("制单日期：") + D(QStringLiteral("ReceiptDate")), 92, 36, 58, 7);
+    b.Date(T(QStringLiteral("ReceiptDate")) + QStringLiteral("：") + D(QStringLiteral("ReceiptDate")), 92, 36,
+           58, 7);
     b.Barcode(QStringLiteral("code128"), D(QStringLiteral("ReceiptNO")), 152, 35, 43, 8);
-    b.Text(QStringLiteral("姓名：") + D(QStringLiteral("StudentName")), left, 44, 45, 7);
-    b.Text(QStringLiteral("班级：") + D(QStringLiteral("Grade")), 62, 44, 36, 7);
-    b.Text(QStringLiteral("学期：") + D(QStringLiteral("Term")), 100, 44, 45, 7);
-    b.Text(QStringLiteral("入园日期：") + D(QStringLiteral("InDate")), 147, 44, 48, 7);
+    b.Text(T(QStringLiteral("StudentName")) + QStringLiteral("：") + D(QStringLiteral("StudentName")), left,
+           44, 45, 7);
+    b.Text(T(QStringLiteral("Grade")) + QStringLiteral("：") + D(QStringLiteral("Grade")), 62, 44, 36, 7);
+    b.Text(T(QStringLiteral("Term")) + QStringLiteral("：") + D(QStringLiteral("Term")), 100, 44, 45, 7);
+    b.Text(T(QStringLiteral("InDate")) + QStringLiteral("：") + D(QStringLiteral("InDate")), 147, 44, 48, 7);
     ReportItem& period = b.Text(QStringLiteral("收费期间：") + D(QStringLiteral("ChargeBegin")) +
                                     QStringLiteral(" 至 ") + D(QStringLiteral("ChargeEnd")),
                                 left, 51, 100, 7);
@@ -167,9 +182,9 @@ ReportTemplate FullReceiptA4() {
     }
     for (int j = 0; j < 5; ++j) {
         const double y = itemsBottom + j * rowHeight;
-        const QString column = QString::fromUtf8(kTotals[j].column);
-        ReportItem& caption = b.Text(QString::fromUtf8(kTotals[j].caption) + QStringLiteral("（大写）"),
-                                     left + 2, y, nameRight - left - 4, rowHeight);
+        const QString column = QString::fromUtf8(kTotals[j]);
+        ReportItem& caption =
+            b.Text(T(column) + QStringLiteral("金额（大写）"), left + 2, y, nameRight - left - 4, rowHeight);
         caption.font.bold = column == QLatin1String("Actual");
         ReportItem& capital = b.Text(D(column + QStringLiteral("Big")), nameRight + 2, y,
                                      amountRight - nameRight - 4, rowHeight, 10.5);
@@ -190,12 +205,14 @@ ReportTemplate FullReceiptA4() {
     b.Text(T(QStringLiteral("Creator")) + QStringLiteral("：") + D(QStringLiteral("Creator")),
            left + 2 * signWidth, signY, signWidth, 7);
     b.Text(T(QStringLiteral("Signet")) + QStringLiteral("："), left + 3 * signWidth, signY, signWidth, 7);
+    AddVoidReason(b, left, signY + 9, right - left, 7, 10.5);
     return report;
 }
 
 // For the pre-printed 241 × 93 mm continuous form: every value sits in its box of the form. Below the actual
 // amount one line shows what it is made of (应收 − 减免 = 实收 = 预付 + 未收), and the accountant signs at
-// the left of the signature line; these carry their own captions.
+// the left of the signature line; these carry their own captions. A reprint's copy mark stands under the
+// number, a void receipt's reason on a line below the signatures.
 ReportTemplate OverlayForm241x93() {
     ReportTemplate report;
     report.title = QStringLiteral("套打（241×93 毫米连续纸）");
@@ -204,6 +221,7 @@ ReportTemplate OverlayForm241x93() {
     Builder b(report);
 
     b.Text(D(QStringLiteral("ReceiptNO")), 186, 8, 48, 6, 11);
+    AddCopyMark(b, 186, 14, 48, 4.5, 8, HAlign::Left);
     b.Date(D(QStringLiteral("ReceiptDate")), 32, 16, 50, 6);
     b.Text(D(QStringLiteral("StudentName")), 32, 23, 40, 6);
     b.Text(D(QStringLiteral("Grade")), 96, 23, 36, 6);
@@ -223,13 +241,12 @@ ReportTemplate OverlayForm241x93() {
     b.Text(D(QStringLiteral("Paytype")), 32, 79, 60, 5, 9);
     const double amountsLeft = 96, amountWidth = 35;
     for (int j = 0; j < 5; ++j) {
-        const QString column = QString::fromUtf8(kTotals[j].column);
+        const QString column = QString::fromUtf8(kTotals[j]);
         if (column == QLatin1String("Actual"))
             continue;
         const int slot = j < 2 ? j : j - 1;
-        ReportItem& amount =
-            b.Amount(QString::fromUtf8(kTotals[j].caption).left(2) + QStringLiteral("：￥") + D(column),
-                     amountsLeft + slot * amountWidth, 79, amountWidth - 2, 5, 9);
+        ReportItem& amount = b.Amount(T(column) + QStringLiteral("：￥") + D(column),
+                                      amountsLeft + slot * amountWidth, 79, amountWidth - 2, 5, 9);
         amount.hAlign = HAlign::Left;
         amount.shrinkToFit = true;
     }
@@ -238,10 +255,12 @@ ReportTemplate OverlayForm241x93() {
         .shrinkToFit = true;
     b.Text(D(QStringLiteral("Payee")), 112, 84, 30, 5, 9);
     b.Text(D(QStringLiteral("Creator")), 184, 84, 40, 5, 9);
+    AddVoidReason(b, 32, 88.5, 192, 4, 8);
     return report;
 }
 
-// Three receipts on one A4 sheet, for batch printing on plain paper; a dashed line marks each cut.
+// Three receipts on one A4 sheet, for batch printing on plain paper; a dashed line marks each cut. Each
+// receipt carries its own copy mark under its number and, when void, its reason under the signatures.
 ReportTemplate ThreePerSheetA4() {
     ReportTemplate report;
     report.title = QStringLiteral("一页三张（A4 白纸，批量打印）");
@@ -263,11 +282,14 @@ ReportTemplate ThreePerSheetA4() {
     b.Text(T(QStringLiteral("Label")), 45, 13, 120, 4, 7.5, HAlign::Center);
     b.Text(QStringLiteral("No. ") + D(QStringLiteral("ReceiptNO")), 140, 8, right - 140, 5, 10,
            HAlign::Right);
+    AddCopyMark(b, 165, 13, right - 165, 4, 7.5, HAlign::Right);
 
     b.Date(QStringLiteral("日期：") + D(QStringLiteral("ReceiptDate")), left, 18, 50, 5.5);
-    b.Text(QStringLiteral("姓名：") + D(QStringLiteral("StudentName")), 64, 18, 42, 5.5);
-    b.Text(QStringLiteral("班级：") + D(QStringLiteral("Grade")), 108, 18, 40, 5.5);
-    b.Text(QStringLiteral("学期：") + D(QStringLiteral("Term")), 150, 18, right - 150, 5.5);
+    b.Text(T(QStringLiteral("StudentName")) + QStringLiteral("：") + D(QStringLiteral("StudentName")), 64, 18,
+           42, 5.5);
+    b.Text(T(QStringLiteral("Grade")) + QStringLiteral("：") + D(QStringLiteral("Grade")), 108, 18, 40, 5.5);
+    b.Text(T(QStringLiteral("Term")) + QStringLiteral("：") + D(QStringLiteral("Term")), 150, 18, right - 150,
+           5.5);
 
     // Items in two columns of four.
     const double top = 25, rowHeight = 6.5, middle = (left + right) / 2;
@@ -285,18 +307,22 @@ ReportTemplate ThreePerSheetA4() {
 
     const double totalsY = top + 4 * rowHeight + 2;
     const double third = (right - left) / 3;
-    b.Amount(QStringLiteral("应收：￥") + D(QStringLiteral("Total")), left, totalsY, third - 4, 6).hAlign =
-        HAlign::Left;
-    b.Amount(QStringLiteral("减免：￥") + D(QStringLiteral("Discount")), left + third, totalsY, third - 4, 6)
+    b.Amount(T(QStringLiteral("Total")) + QStringLiteral("：￥") + D(QStringLiteral("Total")), left, totalsY,
+             third - 4, 6)
         .hAlign = HAlign::Left;
-    ReportItem& actual = b.Amount(QStringLiteral("实收：￥") + D(QStringLiteral("Actual")), left + 2 * third,
-                                  totalsY, third, 6, 10.5);
+    b.Amount(T(QStringLiteral("Discount")) + QStringLiteral("：￥") + D(QStringLiteral("Discount")),
+             left + third, totalsY, third - 4, 6)
+        .hAlign = HAlign::Left;
+    ReportItem& actual =
+        b.Amount(T(QStringLiteral("Actual")) + QStringLiteral("：￥") + D(QStringLiteral("Actual")),
+                 left + 2 * third, totalsY, third, 6, 10.5);
     actual.hAlign = HAlign::Left;
     actual.font.bold = true;
-    b.Text(QStringLiteral("实收金额（大写）：") + D(QStringLiteral("ActualBig")), left, totalsY + 7,
-           2 * third - 4, 6)
+    b.Text(T(QStringLiteral("Actual")) + QStringLiteral("金额（大写）：") + D(QStringLiteral("ActualBig")),
+           left, totalsY + 7, 2 * third - 4, 6)
         .shrinkToFit = true;
-    b.Amount(QStringLiteral("预付：￥") + D(QStringLiteral("Prepay")) + QStringLiteral("  未收：￥") +
+    b.Amount(T(QStringLiteral("Prepay")) + QStringLiteral("：￥") + D(QStringLiteral("Prepay")) +
+                 QStringLiteral("  ") + T(QStringLiteral("Unpay")) + QStringLiteral("：￥") +
                  D(QStringLiteral("Unpay")),
              left + 2 * third, totalsY + 7, third, 6)
         .hAlign = HAlign::Left;
@@ -311,6 +337,7 @@ ReportTemplate ThreePerSheetA4() {
     b.Text(T(QStringLiteral("Creator")) + QStringLiteral("：") + D(QStringLiteral("Creator")),
            left + 2 * quarter, signY, quarter, 6);
     b.Text(T(QStringLiteral("Signet")) + QStringLiteral("："), left + 3 * quarter, signY, quarter, 6);
+    AddVoidReason(b, left, signY + 7.5, right - left, 5, 8);
     ReportItem& cut = b.Line(4, 98.5, 206, 98.5, 0.15);
     cut.lineStyle = Qt::DashLine;
     cut.lineColor = QColor(0x80, 0x80, 0x80);

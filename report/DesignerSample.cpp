@@ -2,6 +2,7 @@
 
 #include "helpers/ADOHelper.h"
 #include "helpers/AppEnvironment.h"
+#include "receipts/ReceiptPrinting.h"
 #include "receipts/ReceiptRecord.h"
 
 namespace Report {
@@ -92,18 +93,27 @@ DrawPage SamplePage(const ReportTemplate& report, const ReportData& data, QStrin
 void LoadDesignerSample(DesignerSample& sample) {
     sample.stored = false;
     GetQuery(sample.t, kTranslateSql, {2});
-    if (GetQuery(sample.d, kNewestReceiptSql, {0}) && sample.d.RecordCount() > 0) {
+    ResultSet rows;
+    if (GetQuery(rows, kNewestReceiptSql, {0}) && rows.RecordCount() > 0) {
         sample.stored = true;
-        return;
+    } else {
+        QStringList columns = rows.FieldNames();
+        if (columns.isEmpty()) {
+            columns = ReceiptFieldNames();
+            columns << QStringLiteral("StudentName") << QStringLiteral("Sex") << QStringLiteral("Grade")
+                    << QStringLiteral("InDate") << QStringLiteral("FatherPhone")
+                    << QStringLiteral("MotherPhone") << QStringLiteral("Weixin") << QStringLiteral("QQ")
+                    << QStringLiteral("Address");
+        }
+        MakeExampleReceipt(rows, columns);
     }
-    QStringList columns = sample.d.FieldNames();
-    if (columns.isEmpty()) {
-        columns = ReceiptFieldNames();
-        columns << QStringLiteral("StudentName") << QStringLiteral("Sex") << QStringLiteral("Grade")
-                << QStringLiteral("InDate") << QStringLiteral("FatherPhone") << QStringLiteral("MotherPhone")
-                << QStringLiteral("Weixin") << QStringLiteral("QQ") << QStringLiteral("Address");
-    }
-    MakeExampleReceipt(sample.d, columns);
+    // The copy mark as a reprint shows it (a receipt not printed yet would show none), so that its place and
+    // type can be judged.
+    const qint64 prints = qMax<qint64>(1, ReceiptPrinting::PrintCountOf(rows, 0));
+    sample.d = ResultSet();
+    ResultSetBuilder builder(sample.d, ReceiptPrinting::DatasetFields(rows.FieldNames()));
+    ReceiptPrinting::AddDatasetRow(rows, 0, ReceiptPrinting::CopyMark(prints), builder);
+    builder.Finish();
 }
 
 } // namespace Report

@@ -10,7 +10,7 @@
 // The data the designer shows its fields with: the newest stored receipt that is not in the recycle bin as
 // "d" and the interface texts in use (row id 2 of tb_Translate) as "t". Without any such receipt, "d" holds a
 // made-up example receipt with every column filled as a save would fill it, so that the preview still shows
-// something.
+// something. "d" has the copy mark (CopyMark) as printing computes it, always as on a reprint.
 namespace Report {
 
 struct DesignerSample {

@@ -21,6 +21,8 @@ QHash<QString, QString> BuildReceiptCaptions() {
     captions.insert(QStringLiteral("isdeleted"), QStringLiteral("在回收站"));
     captions.insert(QStringLiteral("deletetime"), QStringLiteral("删除时间"));
     captions.insert(QStringLiteral("deleter"), QStringLiteral("删除人"));
+    // Computed for printing: empty on a receipt's first print, "副本（第N次打印）" on a reprint.
+    captions.insert(QStringLiteral("copymark"), QStringLiteral("副本标记"));
     const QString dot = QStringLiteral("·");
     for (int n = 1; n <= 8; ++n) {
         const QString item = captions.value(QStringLiteral("item%1").arg(n));
@@ -64,9 +66,14 @@ QString TextColumnCaption(const QString& column) {
             {QStringLiteral("logo"), QStringLiteral("标志图片")},
             {QStringLiteral("qrcode"), QStringLiteral("二维码图片")},
         };
-        // The texts that label a receipt column: "收款人（文字）" beside [d."Payee"].
-        QStringList labelled = {QStringLiteral("payee"), QStringLiteral("paytype"),
-                                QStringLiteral("accountant"), QStringLiteral("creator")};
+        // The texts that label a receipt column: "收款人（文字）" beside [d."Payee"], "应收（文字）" beside
+        // [d."Total"].
+        QStringList labelled = {
+            QStringLiteral("payee"),   QStringLiteral("paytype"),     QStringLiteral("accountant"),
+            QStringLiteral("creator"), QStringLiteral("grade"),       QStringLiteral("studentname"),
+            QStringLiteral("term"),    QStringLiteral("receiptdate"), QStringLiteral("indate"),
+            QStringLiteral("total"),   QStringLiteral("discount"),    QStringLiteral("actual"),
+            QStringLiteral("prepay"),  QStringLiteral("unpay")};
         for (int n = 1; n <= 8; ++n)
             labelled << QStringLiteral("item%1").arg(n);
         for (const QString& name : labelled)

@@ -132,7 +132,6 @@ private:
 
 TfrmPreview::TfrmPreview(Report::PrintJob job, QWidget* parent) : QDialog(parent), m_job(std::move(job)) {
     setObjectName(QStringLiteral("frmPreview"));
-    setWindowTitle(QStringLiteral("预览 - ") + m_job.title);
     setWindowFlag(Qt::WindowMaximizeButtonHint, true);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     m_job.progress = nullptr;
@@ -155,10 +154,9 @@ TfrmPreview::TfrmPreview(Report::PrintJob job, QWidget* parent) : QDialog(parent
     btnPrior = action("btnPrior", "上一页", [this] { GoToPage(CurrentPage() - 1); });
     edtPage = new QSpinBox(this);
     edtPage->setObjectName(QStringLiteral("edtPage"));
-    edtPage->setRange(1, qMax(1, PageCount()));
     edtPage->setKeyboardTracking(false);
     tbTools->addWidget(edtPage);
-    lblPageCount = new QLabel(QStringLiteral(" / %1 页 ").arg(PageCount()), this);
+    lblPageCount = new QLabel(this);
     tbTools->addWidget(lblPageCount);
     btnNext = action("btnNext", "下一页", [this] { GoToPage(CurrentPage() + 1); });
     btnLast = action("btnLast", "末页", [this] { GoToPage(PageCount() - 1); });
@@ -177,8 +175,7 @@ TfrmPreview::TfrmPreview(Report::PrintJob job, QWidget* parent) : QDialog(parent
     lstOutline = new QListWidget(this);
     lstOutline->setObjectName(QStringLiteral("lstOutline"));
     lstOutline->setUniformItemSizes(true);
-    for (int i = 0; i < PageCount(); ++i)
-        lstOutline->addItem(QStringLiteral("第 %1 页").arg(i + 1));
+    ShowPageList();
 
     m_canvas = new Canvas(m_job.pages, this);
     scrPages = new QScrollArea(this);
@@ -213,6 +210,26 @@ TfrmPreview::TfrmPreview(Report::PrintJob job, QWidget* parent) : QDialog(parent
 }
 
 TfrmPreview::~TfrmPreview() = default;
+
+void TfrmPreview::ShowPageList() {
+    setWindowTitle(QStringLiteral("预览 - ") + m_job.title);
+    const QSignalBlocker b1(edtPage), b2(lstOutline);
+    edtPage->setRange(1, qMax(1, PageCount()));
+    lblPageCount->setText(QStringLiteral(" / %1 页 ").arg(PageCount()));
+    lstOutline->clear();
+    for (int i = 0; i < PageCount(); ++i)
+        lstOutline->addItem(QStringLiteral("第 %1 页").arg(i + 1));
+}
+
+void TfrmPreview::ReplacePages(Report::PrintJob job) {
+    const int page = CurrentPage();
+    m_job = std::move(job);
+    m_job.progress = nullptr;
+    ShowPageList();
+    // The canvas draws the new pages afresh at the same zoom; the view stays on the same page.
+    m_canvas->SetZoom(m_canvas->Zoom());
+    GoToPage(page);
+}
 
 double TfrmPreview::Zoom() const {
     return m_canvas->Zoom();

@@ -37,6 +37,9 @@ public:
 
     void PrintClick();
     void ExportPdfClick();
+    // Shows other pages in place of the present ones (the same receipts laid out again after a print, with
+    // the copy mark of the next print), at the same zoom and page.
+    void ReplacePages(Report::PrintJob job);
 
     // How many pages have been drawn so far.
     int RenderedPageCount() const;
@@ -66,6 +69,8 @@ signals:
 private:
     class Canvas;
     void ShowCurrentPage();
+    // The caption, the page count and the page list of the pages shown.
+    void ShowPageList();
 
     Report::PrintJob m_job;
     Canvas* m_canvas = nullptr;

@@ -204,6 +204,31 @@ QString BarcodeError(const QString& symbology, const QString& data) {
     return Encode(symbology, data, false, &error) ? QString() : error;
 }
 
+QImage BarcodeImage(const QString& symbology, const QString& data, int modulePixels, int quietModules,
+                    QString* error) {
+    const Symbol symbol = Encode(symbology, data, false, error);
+    if (!symbol)
+        return {};
+    // zint's vector units are a fixed multiple of the module; the symbol is symbol->width modules wide.
+    const zint_vector& vector = *symbol->vector;
+    const double pixelsPerUnit = double(modulePixels) * symbol->width / vector.width;
+    const int quiet = quietModules * modulePixels;
+    const QSize symbolPixels(symbol->width * modulePixels, int(std::lround(vector.height * pixelsPerUnit)));
+    QImage image(symbolPixels + QSize(2 * quiet, 2 * quiet), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    DrawStep step;
+    step.kind = DrawStep::Kind::Barcode;
+    step.rectMm = QRectF(QPointF(quiet, quiet), QSizeF(symbolPixels));
+    step.symbology = symbology;
+    step.barcodeData = data;
+    step.showBarcodeText = false;
+    step.color = Qt::black;
+    QPainter painter(&image);
+    PaintBarcode(painter, step); // no antialiasing: the modules fall on whole pixels
+    painter.end();
+    return image.convertToFormat(QImage::Format_Grayscale8);
+}
+
 void PaintStep(QPainter& painter, const DrawStep& step) {
     painter.save();
     switch (step.kind) {

@@ -31,6 +31,12 @@ void PaintStep(QPainter& painter, const DrawStep& step);
 // whose barcode fails is painted without it; the designer may show this text.
 QString BarcodeError(const QString& symbology, const QString& data);
 
+// A barcode as a picture for storing: every module modulePixels wide (so that no module is blurred) with a
+// white quiet zone of quietModules modules on each side, black on white. A null image with *error set when
+// zint refuses the data.
+QImage BarcodeImage(const QString& symbology, const QString& data, int modulePixels, int quietModules,
+                    QString* error);
+
 // Renders a page to an image at the given resolution, white background.
 QImage RenderPage(const DrawPage& page, double dpi, const Calibration& calibration = {});
 

@@ -47,18 +47,20 @@ struct ReadResult {
 // A worksheet (the first unless sheetIndex says otherwise) of an .xls file (FreeXL). Numbers without
 // spurious decimals (12.5 → "12.5", 3 → "3", 13800138000 → "13800138000", 0.1 + 0.2 → "0.3"; 15
 // significant digits, never an exponent), dates as "yyyy-MM-dd", date-times as "yyyy-MM-dd HH:mm:ss",
-// times as "HH:mm:ss", text as it is; empty cells, formulas, and booleans and error values as Excel keeps
-// them as "" (a boolean that a program keeps as a number in a boolean format, as LibreOffice does, reads
-// "1" or "0"). Every row has the same number of cells; trailing rows and columns without any text are left
-// out. A damaged, truncated, empty, encrypted or mislabelled file gives ok = false and a clear error; FreeXL
-// runs in a child process, so that no file can bring the program down.
+// times as "HH:mm:ss", text as it is; empty cells, and booleans and error values as Excel keeps them as ""
+// (a boolean that a program keeps as a number in a boolean format, as LibreOffice does, reads "1" or "0").
+// A formula reads as the result saved with it: a number as the other numbers (also when the cell has a
+// date format, which is not looked at for formulas: a date computed by a formula reads as its serial
+// number, e.g. "46027"), a text as it is, a boolean or an error value as "". Every row has the same number
+// of cells; trailing rows and columns without any text are left out. A damaged, truncated, empty, encrypted
+// or mislabelled file gives ok = false and a clear error; FreeXL runs in a child process, so that no file
+// can bring the program down.
 ReadResult ReadXls(const QString& path, int sheetIndex = 0);
 // The first worksheet (in the workbook's order) of an .xlsx file: libzip opens the container, Qt's XML
-// stream reader the parts. Texts (shared and inline strings) as they are, a formula as its last result (which
-// ReadXls cannot give); numbers as
-// ReadXls writes them; a number in a date format (the built-in ones and any format with d, m, y, h or s
-// outside quotes and brackets) as "yyyy-MM-dd", "yyyy-MM-dd HH:mm:ss" or "HH:mm:ss" after what the format
-// shows; booleans "TRUE" and "FALSE"; error values and empty cells "". Rows padded as ReadXls does. A
+// stream reader the parts. Texts (shared and inline strings) as they are, a formula as its last result;
+// numbers as ReadXls writes them; a number in a date format (the built-in ones and any format with d, m, y, h
+// or s outside quotes and brackets) as "yyyy-MM-dd", "yyyy-MM-dd HH:mm:ss" or "HH:mm:ss" after what the
+// format shows; booleans "TRUE" and "FALSE"; error values and empty cells "". Rows padded as ReadXls does. A
 // damaged, truncated or encrypted file, or one too large to read (more than kMaxCells cells in the padded
 // table, parts that unpack to more than 256 MB (a zip bomb), a text over a million characters), gives ok =
 // false and a clear error.

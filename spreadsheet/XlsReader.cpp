@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 #include <QtEndian>
 
@@ -25,8 +26,9 @@
 // Cells are read by FreeXL. Before FreeXL sees a file, a scan of our own walks the compound file's sector
 // chains and the BIFF records of the workbook stream, trusting no length or sector number: a damaged file
 // is refused there, an encrypted one too, and the scan notes the boolean and error cells of the wanted
-// sheet, which FreeXL hands out as the numbers 1 and 0. FreeXL itself runs in a child process, since some
-// damaged files that pass the scan still make it write out of bounds.
+// sheet, which FreeXL hands out as the numbers 1 and 0, and the last result of each of its formula cells,
+// which FreeXL hands out as empty cells. FreeXL itself runs in a child process, since some damaged files
+// that pass the scan still make it write out of bounds.
 
 namespace SpreadsheetFiles {
 
@@ -37,6 +39,12 @@ constexpr quint16 kEof = 0x000A;
 constexpr quint16 kBoundSheet = 0x0085;
 constexpr quint16 kFilePass = 0x002F;
 constexpr quint16 kBoolErr = 0x0205;
+constexpr quint16 kFormula = 0x0006;
+constexpr quint16 kString = 0x0207;
+constexpr quint16 kContinue = 0x003C;
+constexpr quint16 kSharedFormula = 0x04BC;
+constexpr quint16 kArrayFormula = 0x0221;
+constexpr quint16 kTableFormula = 0x0236;
 constexpr int kMaxRecordData = 8224;
 constexpr quint32 kEndOfChain = 0xFFFFFFFE;
 
@@ -59,8 +67,86 @@ quint32 CellKey(quint32 row, quint32 column) {
 }
 
 struct Scan {
-    QString error;        // why the file cannot be read; empty when it can
-    QSet<quint32> blanks; // CellKey of the wanted sheet's boolean and error cells
+    QString error;                   // why the file cannot be read; empty when it can
+    QSet<quint32> blanks;            // CellKey of the wanted sheet's boolean and error cells
+    QHash<quint32, QString> results; // CellKey of the wanted sheet's formula cells → their last result
+};
+
+// The last results of a sheet's formula cells, gathered record by record. A FORMULA record keeps its
+// result in its bytes 6 to 13: an IEEE double, or, when bytes 12 and 13 are 0xFFFF, a mark in byte 6 (0 a
+// text, 1 a boolean, 2 an error value, 3 an empty text). A text result is the string of the STRING record
+// that follows (after the SHRFMLA, ARRAY or TABLE record of a shared formula); a long one goes on in
+// CONTINUE records, each of which starts with its own flag of 8-bit or 16-bit characters. Numbers are
+// written as the other number cells are; booleans and error values are left empty as in BOOLERR cells.
+class FormulaResults {
+public:
+    void Visit(quint16 type, const uchar* record, quint16 length) {
+        if (type == kContinue && m_reading) {
+            if (length >= 1)
+                TakeCharacters(record + 1, length - 1, record[0] & 0x01);
+            if (m_left == 0)
+                EndText();
+            return;
+        }
+        EndText();
+        if (type == kFormula && length >= 14) {
+            const quint32 cell = CellKey(U16(record), U16(record + 2));
+            const uchar* result = record + 6;
+            m_awaiting.reset();
+            if (U16(result + 6) != 0xFFFF) {
+                const quint64 bits = qFromLittleEndian<quint64>(result);
+                double value;
+                std::memcpy(&value, &bits, 8);
+                m_results.insert(cell, SheetTable::PlainNumber(value));
+            } else {
+                m_results.insert(cell, QString());
+                if (result[0] == 0)
+                    m_awaiting = cell;
+            }
+        } else if (type == kString && m_awaiting && length >= 3) {
+            m_reading = m_awaiting;
+            m_awaiting.reset();
+            m_left = U16(record);
+            m_text.clear();
+            TakeCharacters(record + 3, length - 3, record[2] & 0x01);
+            if (m_left == 0)
+                EndText();
+        } else if (type != kSharedFormula && type != kArrayFormula && type != kTableFormula) {
+            m_awaiting.reset();
+        }
+    }
+
+    // The results gathered so far, a text cut short by the end of the records included.
+    QHash<quint32, QString> Take() {
+        EndText();
+        return std::move(m_results);
+    }
+
+private:
+    void TakeCharacters(const uchar* bytes, qsizetype size, bool wide) {
+        const qsizetype count = std::min<qsizetype>(m_left, wide ? size / 2 : size);
+        if (wide) {
+            for (qsizetype i = 0; i < count; ++i)
+                m_text.append(QChar(U16(bytes + 2 * i)));
+        } else {
+            m_text.append(QString::fromLatin1(reinterpret_cast<const char*>(bytes), count));
+        }
+        m_left -= quint16(count);
+    }
+    void EndText() {
+        if (!m_reading)
+            return;
+        m_results.insert(*m_reading, m_text);
+        m_reading.reset();
+        m_left = 0;
+        m_text.clear();
+    }
+
+    QHash<quint32, QString> m_results;
+    std::optional<quint32> m_awaiting; // a formula cell whose text comes in the next STRING record
+    std::optional<quint32> m_reading;  // the formula cell whose text is being read
+    quint16 m_left = 0;                // characters of that text still to come
+    QString m_text;
 };
 
 // The "Workbook" (or, in older files, "Book") stream of a compound file, from the sectors of the file or,
@@ -235,13 +321,16 @@ Scan ScanWorkbook(const QString& path, int sheetIndex) {
     }
     if (sheetIndex < 0 || sheetIndex >= sheetPositions.size())
         return scan;
+    FormulaResults formulas;
     const bool sheetWhole = WalkSubstream(*stream, sheetPositions[sheetIndex],
                                           [&](quint16 type, const uchar* record, quint16 length) {
                                               if (type == kBoolErr && length >= 4)
                                                   scan.blanks.insert(CellKey(U16(record), U16(record + 2)));
+                                              formulas.Visit(type, record, length);
                                           });
     if (!sheetWhole)
         scan.error = kDamaged;
+    scan.results = formulas.Take();
     return scan;
 }
 
@@ -548,9 +637,13 @@ ReadResult ReadXls(const QString& path, int sheetIndex) {
             } else if (type != FREEXL_CELL_NULL) {
                 text = in.Text();
             }
-            // Boolean and error cells stay empty.
-            if (scan.blanks.contains(CellKey(r, c)))
+            // Boolean and error cells stay empty. FreeXL gives a formula cell as an empty one; it takes
+            // the result the formula had when the file was saved.
+            const quint32 cell = CellKey(r, c);
+            if (scan.blanks.contains(cell))
                 text.clear();
+            else if (const auto result = scan.results.constFind(cell); result != scan.results.cend())
+                text = *result;
             row.append(text);
         }
         table.append(row);

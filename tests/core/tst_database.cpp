@@ -204,6 +204,27 @@ private slots:
                  QStringLiteral("夏令营冬令营"));
     }
 
+    // A savepoint outside a transaction begins one (as SQLite's does, also on the server): released it
+    // commits, rolled back to and released it leaves nothing.
+    void savepointOutsideATransactionBeginsOne() {
+        SqlError error;
+        SqlConnection* connection = DatabaseSession::Connection(&error);
+        qint64 changes = 0;
+        QVERIFY2(connection->Execute("SAVEPOINT outer_one", {}, &changes, &error), qPrintable(error.message));
+        QVERIFY(connection->InTransaction());
+        QVERIFY(connection->Execute("insert into tb_Term (Name) values ('撤销')", {}, &changes, &error));
+        QVERIFY(connection->Execute("ROLLBACK TO outer_one; RELEASE outer_one", {}, &changes, &error));
+        QVERIFY(!connection->InTransaction());
+        QVERIFY(connection->Execute("SAVEPOINT outer_one", {}, &changes, &error));
+        QVERIFY(connection->Execute("insert into tb_Term (Name) values ('保留')", {}, &changes, &error));
+        QVERIFY(connection->Execute("RELEASE SAVEPOINT outer_one", {}, &changes, &error));
+        QVERIFY(!connection->InTransaction());
+        DatabaseSession::CloseConnection();
+        QVERIFY(!Exists("tb_Term", "Name", QStringLiteral("撤销")));
+        QVERIFY(Exists("tb_Term", "Name", QStringLiteral("保留")));
+        QVERIFY(m_prompt->Messages().isEmpty());
+    }
+
     // What a caller tells apart, in the same way on either kind: a value already stored (which column),
     // another refused row, a failure of the statement itself.
     void refusalsAreToldApart_data() {
@@ -226,7 +247,7 @@ private slots:
         SqlConnection* connection = DatabaseSession::Connection(&error);
         qint64 changes = 0;
         QVERIFY(!connection->Execute(sql, {}, &changes, &error));
-        QCOMPARE(error.IsRowRefused(), rowRefused);
+        QCOMPARE(error.RefusesValues(), rowRefused);
         for (const char* column : {"ReceiptNO", "StudentName"})
             QCOMPARE(error.IsDuplicateOf(QString::fromLatin1(column)), duplicateOf == QLatin1String(column));
         QVERIFY(!error.IsConnectionLost());

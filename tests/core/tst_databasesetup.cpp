@@ -14,6 +14,47 @@
 #include <QFile>
 #include <QTest>
 
+namespace {
+
+// Turns the open test file into one of the first version: tb_ReceiptMain without the columns added since
+// (its rows kept), tb_Translate with the first version's texts only (row 1 and 2 keep those texts), and
+// schema version 1 (on the server as on the file). Empty text when done, else the reason.
+QString MakeFirstVersionFile() {
+    SqlError error;
+    SqlConnection* connection = DatabaseSession::Connection(&error);
+    if (!connection)
+        return error.message;
+    ResultSet rs;
+    if (!connection->Query(QStringLiteral("select * from tb_ReceiptMain"), {}, &rs, &error))
+        return error.message;
+    QStringList receiptColumns = rs.FieldNames();
+    receiptColumns.removeAll(QStringLiteral("VoidReason"));
+    const QString translateColumns = QStringLiteral(
+        "id, Title, Label, Remark, Signet, Payee, Paytype, Accountant, Creator, Item1, Item2, Item3, Item4, "
+        "Item5, Item6, Item7, Item8, Logo, QRCode");
+    const QString sql =
+        QStringLiteral(
+            "alter table tb_ReceiptMain rename to tb_Old;\n"
+            "create table tb_ReceiptMain as select %1 from tb_Old;\n"
+            "drop table tb_Old;\n"
+            "alter table tb_Translate rename to tb_OldTexts;\n"
+            "CREATE TABLE tb_Translate (id INTEGER PRIMARY KEY, Title TEXT, Label TEXT, Remark TEXT, "
+            "Signet TEXT, Payee TEXT, Paytype TEXT, Accountant TEXT, Creator TEXT, Item1 TEXT, Item2 TEXT, "
+            "Item3 TEXT, Item4 TEXT, Item5 TEXT, Item6 TEXT, Item7 TEXT, Item8 TEXT, Logo BLOB, QRCode "
+            "BLOB);\n"
+            "insert into tb_Translate (%2) select %2 from tb_OldTexts;\n"
+            "drop table tb_OldTexts;\n%3;")
+            .arg(receiptColumns.join(QStringLiteral(", ")), translateColumns,
+                 connection->Dialect().SetSchemaVersionSql(1));
+    qint64 changes = 0;
+    if (!connection->Execute(sql, {}, &changes, &error))
+        return error.message;
+    DatabaseSession::CloseConnection();
+    return QString();
+}
+
+} // namespace
+
 class TestDatabaseSetup : public QObject {
     Q_OBJECT
 
@@ -31,7 +72,7 @@ private slots:
 
         ResultSet rs;
         QVERIFY(GetQuery(rs, "select * from tb_ReceiptMain"));
-        QCOMPARE(rs.FieldCount(), 215);
+        QCOMPARE(rs.FieldCount(), 216);
         QStringList expected = {
             "Id",          "Selected", "Status", "ReceiptNO", "ReceiptDate", "ChargeBegin", "ChargeEnd",
             "StudentName", "Sex",      "Grade",  "InDate",    "FatherPhone", "MotherPhone", "Weixin",
@@ -60,7 +101,8 @@ private slots:
                  << "LastDataEditTime"
                  << "IsDeleted"
                  << "DeleteTime"
-                 << "Deleter";
+                 << "Deleter"
+                 << "VoidReason";
         QCOMPARE(rs.FieldNames(), expected);
 
         // Ids are assigned; numbers are unique; amounts read back as the same number.
@@ -106,7 +148,19 @@ private slots:
             {"Item5", "园服费"},
             {"Item6", "资料费"},
             {"Item7", "生活用品费"},
-            {"Item8", "保险费"}};
+            {"Item8", "保险费"},
+            // The captions of receipt fields, named after the receipt column each labels.
+            {"Grade", "班级"},
+            {"StudentName", "姓名"},
+            {"Term", "学期"},
+            {"ReceiptDate", "制单日期"},
+            {"InDate", "入园日期"},
+            {"Total", "应收"},
+            {"Discount", "减免"},
+            {"Actual", "实收"},
+            {"Prepay", "预付"},
+            {"Unpay", "未收"}};
+        QCOMPARE(rs.FieldCount(), 1 + 2 + int(texts.size()));
         for (const auto& [column, text] : texts) {
             QCOMPARE(rs.Text(0, rs.FieldIndex(column)), text);
             QCOMPARE(rs.Text(1, rs.FieldIndex(column)), text);
@@ -179,11 +233,14 @@ private slots:
         QVERIFY_TEST_DATABASE(db);
         ScriptedPrompt prompt;
         QVERIFY(ExecSQL("insert into tb_ReceiptMain (ReceiptNO, StudentName) values ('1', '王小丫')"));
-        const QList<DatabaseSetup::Migration> migrations = {
-            {1, QString()},
-            {2, "ALTER TABLE tb_Translate ADD COLUMN Hint TEXT;\n"
-                "UPDATE tb_Translate SET Hint = '说明';"},
-            {3, "CREATE INDEX idx_ReceiptMain_Status ON tb_ReceiptMain (Status);"}};
+        // The program's own migrations, which a new file has, then two more.
+        const int current = DatabaseSetup::SchemaVersion();
+        const QList<DatabaseSetup::Migration> migrations =
+            DatabaseSetup::Migrations() +
+            QList<DatabaseSetup::Migration>{
+                {current + 1, "ALTER TABLE tb_Translate ADD COLUMN Hint TEXT;\n"
+                              "UPDATE tb_Translate SET Hint = '说明';"},
+                {current + 2, "CREATE INDEX idx_ReceiptMain_Status ON tb_ReceiptMain (Status);"}};
         const SqlConnection::Options options = DatabaseSession::CurrentOptions();
         const DatabaseSetup::UpgradeResult upgraded = DatabaseSetup::UpgradeDatabase(options, migrations);
         QCOMPARE(upgraded.outcome, DatabaseSetup::UpgradeResult::Outcome::Upgraded);
@@ -191,14 +248,15 @@ private slots:
 
         ResultSet rs;
         QVERIFY(GetQuery(rs, DatabaseSession::Dialect().SchemaVersionSql()));
-        QCOMPARE(rs.Integer(0, 0), 3);
+        QCOMPARE(rs.Integer(0, 0), current + 2);
         QVERIFY(GetQuery(rs, "select Hint from tb_Translate where id = 2"));
         QCOMPARE(rs.Text(0, 0), QStringLiteral("说明"));
         QCOMPARE(rs.FieldName(0), QStringLiteral("Hint"));
         QVERIFY(Exists("tb_ReceiptMain", "StudentName", QStringLiteral("王小丫")));
         // The file keeps a copy; the server has none to keep (its own backups are the copy).
         const QStringList backups =
-            QDir(db.DataPath("Data")).entryList({QStringLiteral("Data.dll.v1.*.bak")}, QDir::Files);
+            QDir(db.DataPath("Data"))
+                .entryList({QStringLiteral("Data.dll.v%1.*.bak").arg(current)}, QDir::Files);
         QCOMPARE(backups.size(), db.IsServer() ? 0 : 1);
 
         // A database that is up to date is left alone: no second copy.
@@ -209,6 +267,64 @@ private slots:
         QCOMPARE(FileDigest(db.DatabasePath()), upToDate);
         QCOMPARE(QDir(db.DataPath("Data")).entryList({QStringLiteral("*.bak")}, QDir::Files).size(),
                  db.IsServer() ? 0 : 1);
+        QVERIFY(prompt.Messages().isEmpty());
+    }
+
+    // A file of the first version (receipts without a void reason) takes the program's own migrations: its
+    // receipts keep every value, a receipt voided before has no reason, and a new one can be stored.
+    void firstVersionFileTakesTheShippedMigrations() {
+        TestDatabase db;
+        QVERIFY_TEST_DATABASE(db);
+        ScriptedPrompt prompt;
+        QVERIFY(ExecSQL("insert into tb_ReceiptMain (ReceiptNO, Status, StudentName, Total) "
+                        "values ('V1', '作废', '王小丫', 1200.5)"));
+        const QString downgraded = MakeFirstVersionFile();
+        QVERIFY2(downgraded.isEmpty(), qPrintable(downgraded));
+        ResultSet rs;
+        QVERIFY(GetQuery(rs, "select * from tb_ReceiptMain"));
+        QCOMPARE(rs.FieldIndex(QStringLiteral("VoidReason")), -1);
+
+        const DatabaseSetup::UpgradeResult upgraded =
+            DatabaseSetup::UpgradeDatabase(DatabaseSession::CurrentOptions());
+        QCOMPARE(upgraded.outcome, DatabaseSetup::UpgradeResult::Outcome::Upgraded);
+        QVERIFY(GetQuery(rs, DatabaseSession::Dialect().SchemaVersionSql()));
+        QCOMPARE(rs.Integer(0, 0), qint64(DatabaseSetup::SchemaVersion()));
+        QVERIFY(GetQuery(rs, "select Status, StudentName, Total, VoidReason from tb_ReceiptMain"));
+        QCOMPARE(rs.RecordCount(), 1);
+        QCOMPARE(rs.AsString("Status") + rs.AsString("StudentName"), QStringLiteral("作废王小丫"));
+        QCOMPARE(rs.AsFloat("Total"), 1200.5);
+        QVERIFY(rs.IsNull("VoidReason"));
+        QVERIFY(ExecSQL("update tb_ReceiptMain set VoidReason = '重复开具' where ReceiptNO = 'V1'"));
+        QVERIFY(prompt.Messages().isEmpty());
+    }
+
+    // A file of the first version gets the interface texts added since, with their default texts in both
+    // rows; the texts it had stay as the kindergarten worded them, and its columns end up in the order of a
+    // new file's.
+    void upgradeAddsTheNewInterfaceTexts() {
+        TestDatabase db;
+        QVERIFY_TEST_DATABASE(db);
+        ScriptedPrompt prompt;
+        ResultSet rs;
+        QVERIFY(GetQuery(rs, "select * from tb_Translate order by id"));
+        const QStringList newFileColumns = rs.FieldNames();
+        const QString downgraded = MakeFirstVersionFile();
+        QVERIFY2(downgraded.isEmpty(), qPrintable(downgraded));
+        QVERIFY(GetQuery(rs, "select * from tb_Translate order by id"));
+        QCOMPARE(rs.FieldIndex(QStringLiteral("Grade")), -1);
+        QVERIFY(ExecSQL("update tb_Translate set Title = '阳光幼儿园收据', Item1 = '托管费' where id = 2"));
+        const DatabaseSetup::UpgradeResult upgraded =
+            DatabaseSetup::UpgradeDatabase(DatabaseSession::CurrentOptions());
+        QCOMPARE(upgraded.outcome, DatabaseSetup::UpgradeResult::Outcome::Upgraded);
+
+        QVERIFY(GetQuery(rs, "select * from tb_Translate order by id"));
+        QCOMPARE(rs.FieldNames(), newFileColumns);
+        QCOMPARE(rs.Text(1, rs.FieldIndex("Title")), QStringLiteral("阳光幼儿园收据"));
+        QCOMPARE(rs.Text(1, rs.FieldIndex("Item1")), QStringLiteral("托管费"));
+        for (int row : {0, 1}) {
+            QCOMPARE(rs.Text(row, rs.FieldIndex("Grade")), QStringLiteral("班级"));
+            QCOMPARE(rs.Text(row, rs.FieldIndex("Unpay")), QStringLiteral("未收"));
+        }
         QVERIFY(prompt.Messages().isEmpty());
     }
 
@@ -230,8 +346,9 @@ private slots:
         QVERIFY_TEST_DATABASE(db);
         DatabaseSession::CloseConnection();
         const QByteArray before = FileDigest(db.DatabasePath());
+        const int current = DatabaseSetup::SchemaVersion();
         const QList<DatabaseSetup::Migration> migrations = {
-            {2, "ALTER TABLE tb_Translate ADD COLUMN Hint TEXT;"}, {3, second}};
+            {current + 1, "ALTER TABLE tb_Translate ADD COLUMN Hint TEXT;"}, {current + 2, second}};
         const DatabaseSetup::UpgradeResult result =
             DatabaseSetup::UpgradeDatabase(DatabaseSession::CurrentOptions(), migrations);
         QCOMPARE(result.outcome, DatabaseSetup::UpgradeResult::Outcome::Failed);
@@ -243,7 +360,7 @@ private slots:
         ScriptedPrompt prompt;
         ResultSet rs;
         QVERIFY(GetQuery(rs, DatabaseSession::Dialect().SchemaVersionSql()));
-        QCOMPARE(rs.Integer(0, 0), qint64(DatabaseSetup::SchemaVersion()));
+        QCOMPARE(rs.Integer(0, 0), qint64(current));
         SqlError error;
         QList<SqlConnection::ColumnInfo> columns;
         QVERIFY(DatabaseSession::Connection(&error)->Columns("tb_Translate", &columns, &error));
@@ -302,7 +419,7 @@ private slots:
         }
         const QByteArray before = FileDigest(db.DatabasePath());
         const QList<DatabaseSetup::Migration> migrations = {
-            {2, "ALTER TABLE tb_Translate ADD COLUMN Hint TEXT;"}};
+            {DatabaseSetup::SchemaVersion() + 1, "ALTER TABLE tb_Translate ADD COLUMN Hint TEXT;"}};
         const DatabaseSetup::UpgradeResult result = DatabaseSetup::UpgradeDatabase(options, migrations);
         QCOMPARE(result.outcome, DatabaseSetup::UpgradeResult::Outcome::NotRead);
         QVERIFY2(result.message.contains(reason), qPrintable(result.message));

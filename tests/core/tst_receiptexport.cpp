@@ -152,7 +152,8 @@ private slots:
         QVERIFY2(read.ok, qPrintable(read.error));
         QCOMPARE(read.rows.size(), 4);
         QCOMPARE(read.rows.first(), ListCaptions());
-        QCOMPARE(read.rows.first().mid(0, 4), QStringList({"单据状态", "单据编号", "制单日期", "应收"}));
+        QCOMPARE(read.rows.first().mid(0, 5),
+                 QStringList({"单据状态", "作废原因", "单据编号", "制单日期", "应收"}));
         QVERIFY(!read.rows.first().contains(QStringLiteral("选择")));
         QVERIFY(!read.rows.first().contains(QStringLiteral("序号")));
 

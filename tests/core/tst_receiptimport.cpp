@@ -8,10 +8,12 @@
 #include "receipts/ReceiptRecord.h"
 #include "spreadsheet/SheetSource.h"
 #include "spreadsheet/SpreadsheetFiles.h"
+#include "support/FaultRun.h"
 #include "support/ProgramRun.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TestDatabase.h"
 
+#include <QFileInfo>
 #include <QTest>
 
 #include <memory>
@@ -225,8 +227,29 @@ private slots:
                               << "壹拾贰元伍角";
         QTest::newRow("a word") << "一百元" << 0.0 << "0"
                                 << "";
-        QTest::newRow("grouped digits are no number") << "1,000" << 0.0 << "0"
-                                                      << "";
+        // Digits grouped as a spreadsheet shows them ("as shown" in a CSV file); any other comma is no
+        // number.
+        QTest::newRow("grouped, two decimals") << "3,280.00" << 3280.0 << "3280.00"
+                                               << "叁仟贰佰捌拾元整";
+        QTest::newRow("grouped, no decimals") << "1,200" << 1200.0 << "1200.00"
+                                              << "壹仟贰佰元整";
+        QTest::newRow("grouped, negative") << "-1,000.50" << -1000.5 << "-1000.50"
+                                           << "不能为负数";
+        QTest::newRow("grouped twice, blanks around, rounded")
+            << " 1,234,567.895 " << 1234567.9 << "1234567.90"
+            << "壹佰贰拾叁万肆仟伍佰陆拾柒元玖角";
+        QTest::newRow("a decimal comma") << "0,5" << 0.0 << "0"
+                                         << "";
+        QTest::newRow("a group of two") << "1,00" << 0.0 << "0"
+                                        << "";
+        QTest::newRow("a group of four") << "12,3456" << 0.0 << "0"
+                                         << "";
+        QTest::newRow("a comma in the decimals") << "1,000.000,5" << 0.0 << "0"
+                                                 << "";
+        QTest::newRow("a leading comma") << ",100" << 0.0 << "0"
+                                         << "";
+        QTest::newRow("a full-width comma") << "1，000" << 0.0 << "0"
+                                            << "";
         QTest::newRow("empty") << "" << 0.0 << "0"
                                << "";
         QTest::newRow("blanks around") << " 88 " << 88.0 << "88.00"
@@ -347,6 +370,12 @@ private slots:
                                                           << "2026-02-30"
                                                           << ""
                                                           << "日期无法识别：制单日期“2026-02-30”";
+        // An .xls reader gives a date worked out by a formula as its serial number: refused, never a wrong
+        // date.
+        QTest::newRow("receipt date as a serial number") << "ReceiptDate"
+                                                         << "46027"
+                                                         << ""
+                                                         << "日期无法识别：制单日期“46027”";
         QTest::newRow("receipt date empty") << "ReceiptDate"
                                             << ""
                                             << ""
@@ -595,6 +624,93 @@ private slots:
         QVERIFY(!DatabaseSession::Connection(nullptr)->InTransaction());
     }
 
+    // A database that fails while the rows go in (a full disk, a file that may not be written, a commit
+    // refused) stops the import at once: the transactions committed before stay, the open one is undone,
+    // no later row is tried, and the result says from which row on nothing was imported. Once the fault is
+    // gone, the same sheet brings in the rest.
+    void databaseFailsPartWay_data() {
+        QTest::addColumn<QStringList>("before"); // statements run before the import
+        QTest::addColumn<QStringList>("after7"); // statements run once row 7 is done
+        QTest::addColumn<QStringList>("undo");   // statements that take the fault away
+        QTest::addColumn<int>("stored");         // the receipts R-0001 ... that stay stored
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<int>("lastProgress");
+
+        QTest::newRow("disk full")
+            << QStringList() << QStringList{"PRAGMA max_page_count = 1"}
+            << QStringList{"PRAGMA max_page_count = 2147483646"} << 6
+            << "保存失败，第 7 行起未导入：磁盘已满，无法写入数据库（database or disk is full）" << 7;
+        QTest::newRow("database read-only")
+            << QStringList() << QStringList{"PRAGMA query_only = 1"} << QStringList{"PRAGMA query_only = 0"}
+            << 6 << "保存失败，第 7 行起未导入：数据库文件不可写入（attempt to write a readonly database）"
+            << 7;
+        QTest::newRow("commit refused") << QStringList{"create table t_parent (id integer primary key)",
+                                                       "create table t_child (parent integer references "
+                                                       "t_parent (id) deferrable initially "
+                                                       "deferred)",
+                                                       "create trigger orphan after insert on tb_ReceiptMain "
+                                                       "when new.ReceiptNO = 'R-0005' "
+                                                       "begin insert into t_child values (99); end"}
+                                        << QStringList() << QStringList{"drop trigger orphan"} << 3
+                                        << "保存失败，第 4 行起未导入：FOREIGN KEY constraint failed" << 6;
+    }
+    void databaseFailsPartWay() {
+        QFETCH(QStringList, before);
+        QFETCH(QStringList, after7);
+        QFETCH(QStringList, undo);
+        QFETCH(int, stored);
+        QFETCH(QString, error);
+        QFETCH(int, lastProgress);
+        SqlConnection* connection = DatabaseSession::Connection(nullptr);
+        const auto run = [connection](const QStringList& statements) {
+            for (const QString& sql : statements) {
+                SqlError failed;
+                qint64 changes = 0;
+                if (!connection->Execute(sql, {}, &changes, &failed))
+                    return failed.message;
+            }
+            return QString();
+        };
+        QCOMPARE(run(before), QString());
+        // Rows too large for the pages the database has: each needs new ones.
+        QList<QStringList> rows = Sheet(10);
+        for (qsizetype r = 1; r < rows.size(); ++r)
+            rows[r][16] = QString(20000, QChar(u'住'));
+
+        int lastDone = 0;
+        QString during;
+        const ImportTable::Result result = ReceiptImport::Import(
+            rows, true,
+            [&](int done, int) {
+                lastDone = done;
+                if (done == 7)
+                    during = run(after7);
+                return true;
+            },
+            3);
+        QCOMPARE(during, QString());
+        QVERIFY(!result.ok);
+        QCOMPARE(result.error, error);
+        QCOMPARE(ImportTable::ResultLine(result),
+                 QStringLiteral("导入结果: 总数 10，成功 %1，重复 0；").arg(stored) + error);
+        QCOMPARE(ImportTable::ReportLines(result), QStringList{ImportTable::ResultLine(result)});
+        QCOMPARE(result.done, stored);
+        QCOMPARE(result.failed, 0);
+        QCOMPARE(lastDone, lastProgress); // no row after the failing one was tried
+        QVERIFY(!connection->InTransaction());
+        QStringList numbers;
+        for (int i = 1; i <= stored; ++i)
+            numbers.append(QStringLiteral("R-%1").arg(i, 4, 10, QLatin1Char('0')));
+        QCOMPARE(StoredNumbers(), numbers);
+
+        QCOMPARE(run(undo), QString());
+        const ImportTable::Result again = ReceiptImport::Import(rows, true, {}, 3);
+        QVERIFY2(again.ok, qPrintable(again.error));
+        QCOMPARE(again.success, 10 - stored);
+        QCOMPARE(again.duplicates, stored);
+        QCOMPARE(StoredNumbers().size(), 10);
+    }
+
     // Another program holding the database's write lock: the import stops, says why, and stores nothing.
     void databaseLocked() {
         DatabaseSession::SetBusyTimeout(200);
@@ -608,9 +724,9 @@ private slots:
         const ImportTable::Result result = ReceiptImport::Import(Sheet(2), true);
         QVERIFY(!result.ok);
         QCOMPARE(result.success, 0);
-        QVERIFY2(
-            ImportTable::ResultLine(result).startsWith("导入结果: 总数 2，成功 0，重复 0；无法写入数据库："),
-            qPrintable(ImportTable::ResultLine(result)));
+        QVERIFY2(ImportTable::ResultLine(result).startsWith(
+                     "导入结果: 总数 2，成功 0，重复 0；无法写入数据库，第 1 行起未导入："),
+                 qPrintable(ImportTable::ResultLine(result)));
         QVERIFY(other.Execute("ROLLBACK", {}, &changes, &error));
         other.Close();
         DatabaseSession::SetBusyTimeout(5000);
@@ -662,6 +778,33 @@ private slots:
             run.out.startsWith(QStringLiteral("导入结果: 总数 6，成功 0，重复 4\n"
                                               "首行（工作表第 1 行）：日期无法识别：制单日期“制单日期”\n")),
             qPrintable(run.out));
+    }
+
+    // The command line on a disk that takes no byte more than the database holds now: the database fails
+    // at the first transaction, nothing is stored, the result line says from which row on nothing was
+    // imported, and the exit status is 1.
+    void commandLineWhenTheDatabaseFails() {
+        QList<QStringList> rows = Sheet(3);
+        for (qsizetype r = 1; r < rows.size(); ++r)
+            rows[r][16] = QString(4000, QChar(u'住')); // more than the pages the database has
+        const QString path = m_db->Path() + "收据.xls";
+        QVERIFY(SpreadsheetFiles::WriteXls(path, RowsSheet(rows), "收据").ok);
+        DatabaseSession::CloseConnection();
+        const qint64 size = QFileInfo(m_db->DatabasePath()).size();
+
+        const ProgramRun run = RunProgramWithFileLimit(
+            QStringLiteral(RECEIPTDESK_PATH), {"--import-receipts", path, "--data", m_db->Path()}, size);
+        QVERIFY2(run.finished, qPrintable(run.err));
+        QCOMPARE(run.exitCode, 1);
+        const QString stopped = QStringLiteral("保存失败，第 1 行起未导入：");
+        QVERIFY2(run.out.startsWith(QStringLiteral("导入结果: 总数 3，成功 0，重复 0；") + stopped),
+                 qPrintable(run.out));
+        QCOMPARE(run.out.count(u'\n'), 1);
+        QVERIFY2(run.err.startsWith(stopped), qPrintable(run.err));
+        QCOMPARE(StoredNumbers(), QStringList());
+        ResultSet check;
+        QVERIFY(GetQuery(check, "PRAGMA integrity_check"));
+        QCOMPARE(check.Text(0, 0), QStringLiteral("ok"));
     }
 
     void commandLineRefuses_data() {

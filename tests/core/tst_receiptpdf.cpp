@@ -2,6 +2,7 @@
 #include "helpers/ADOHelper.h"
 #include "helpers/SettingKeys.h"
 #include "receipts/ReceiptPdfExport.h"
+#include "report/DefaultTemplates.h"
 #include "support/PdfProbe.h"
 #include "support/ProgramRun.h"
 #include "support/ScriptedPrompt.h"
@@ -136,6 +137,70 @@ private slots:
             QCOMPARE(numbers.join(u' '), pageTexts[p]);
         }
         QCOMPARE(PrintCounts(), QStringLiteral("0,0,0,0"));
+    }
+
+    // The PDF counts no print, so it shows the copy mark of the next one; a void receipt shows its reason.
+    void pdfShowsTheNextCopyMarkAndTheVoidReason() {
+        Fixture f;
+        QVERIFY(f.ready);
+        QVERIFY(!TestTemplates::Install(Report::DefaultTemplates().first().report, QStringLiteral("标准"))
+                     .isEmpty());
+        QVERIFY(ExecSQL("update tb_ReceiptMain set PrintCount = 2, Status = '作废', VoidReason = '重复开具' "
+                        "where ReceiptNO = 'A-002'"));
+        DatabaseSession::CloseConnection();
+        const QString path = f.db.Path() + QStringLiteral("收据.pdf");
+        const ProgramRun run = RunProgram({"--print-pdf", path, "--data", f.db.Path(), "--template", "标准",
+                                           "--receipt", "A-001", "--receipt", "A-002"});
+        QVERIFY2(run.finished, qPrintable(run.err));
+        QCOMPARE(run.exitCode, 0);
+        const PdfProbe pdf = ProbePdf(path);
+        QVERIFY2(pdf.ok, qPrintable(pdf.error));
+        QCOMPARE(pdf.pages, 2);
+        QVERIFY2(!pdf.pageTexts[0].contains(QStringLiteral("副本")) &&
+                     !pdf.pageTexts[0].contains(QStringLiteral("作废")),
+                 qPrintable(pdf.pageTexts[0]));
+        QVERIFY2(pdf.pageTexts[1].contains(QStringLiteral("副本（第3次打印）")) &&
+                     pdf.pageTexts[1].contains(QStringLiteral("作废原因：重复开具")),
+                 qPrintable(pdf.pageTexts[1]));
+        QCOMPARE(PrintCounts(), QStringLiteral("0,2,0,0"));
+    }
+
+    // The default templates take their captions from the interface texts in use: a kindergarten's own
+    // names for a fee item, the class and the amounts are what the receipt prints.
+    void defaultTemplatesPrintTheTextsInUse_data() {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QStringList>("printed");
+        const QList<Report::NamedTemplate> templates = Report::DefaultTemplates();
+        QTest::newRow("standard A4") << 0
+                                     << QStringList{"托育费", "年级：大一班", "应缴金额（大写）",
+                                                    "幼儿：张小明"};
+        QTest::newRow("overlay 241x93") << 1 << QStringList{"应缴：￥", "尚欠：￥"};
+        QTest::newRow("three per sheet")
+            << 2 << QStringList{"托育费", "年级：大一班", "应缴：￥", "尚欠：￥"};
+        QCOMPARE(templates.size(), 3);
+    }
+    void defaultTemplatesPrintTheTextsInUse() {
+        QFETCH(int, index);
+        QFETCH(QStringList, printed);
+        Fixture f;
+        QVERIFY(f.ready);
+        QVERIFY(!TestTemplates::Install(Report::DefaultTemplates().at(index).report, QStringLiteral("默认"))
+                     .isEmpty());
+        QVERIFY(ExecSQL("update tb_Translate set Item1 = '托育费', Grade = '年级', Total = '应缴', "
+                        "Unpay = '尚欠', StudentName = '幼儿' where id = 2"));
+        QVERIFY(ExecSQL("update tb_ReceiptMain set Grade = '大一班' where ReceiptNO = 'A-001'"));
+        DatabaseSession::CloseConnection();
+        const QString path = f.db.Path() + QStringLiteral("收据.pdf");
+        const ProgramRun run = RunProgram(
+            {"--print-pdf", path, "--data", f.db.Path(), "--template", "默认", "--receipt", "A-001"});
+        QVERIFY2(run.finished, qPrintable(run.err));
+        QCOMPARE(run.exitCode, 0);
+        const PdfProbe pdf = ProbePdf(path);
+        QVERIFY2(pdf.ok, qPrintable(pdf.error));
+        const QString text = pdf.pageTexts.join(QLatin1Char('\n'));
+        for (const QString& expected : printed)
+            QVERIFY2(text.contains(expected), qPrintable(expected + QStringLiteral(" not in: ") + text));
+        QVERIFY2(!text.contains(QStringLiteral("应收")), qPrintable(text));
     }
 
     void programRefusesAndWritesNothing_data() {

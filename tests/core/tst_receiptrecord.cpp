@@ -234,7 +234,7 @@ void TestReceiptRecord::itemColumns() {
         QStringList own = {item};
         for (int k = 1; k <= 8; ++k)
             own.append(item + QStringLiteral("_%1").arg(k));
-        QCOMPARE(OtherFields(receipt, own), Repeat("", 211 - 9));
+        QCOMPARE(OtherFields(receipt, own), Repeat("", 212 - 9));
     }
 }
 
@@ -313,7 +313,7 @@ void TestReceiptRecord::amountColumns() {
     QStringList own = {x, x + "Big", x + "BigTmp"};
     for (int k = 1; k <= 12; ++k)
         own << x + QString::number(k) << x + "Big" + QString::number(k);
-    QCOMPARE(OtherFields(receipt, own), Repeat("", 211 - 23));
+    QCOMPARE(OtherFields(receipt, own), Repeat("", 212 - 23));
 }
 
 void TestReceiptRecord::amountThatIsNotANumberLeavesTheRecord_data() {
@@ -347,15 +347,15 @@ void TestReceiptRecord::amountThatIsNotANumberLeavesTheRecord() {
     QVERIFY(!DeriveAmount(receipt, amount, text, &error));
     QCOMPARE(error, message);
     QVERIFY(!DeriveAmount(receipt, amount, text)); // no place for the message is fine too
-    QCOMPARE(OtherFields(receipt, {}), Repeat("kept", 211));
+    QCOMPARE(OtherFields(receipt, {}), Repeat("kept", 212));
 }
 
 void TestReceiptRecord::fieldsAreFoundByName() {
     TReceiptMain receipt;
     const QStringList& names = ReceiptFieldNames();
-    QCOMPARE(names.size(), 211);
+    QCOMPARE(names.size(), 212);
     QCOMPARE(names.first(), QStringLiteral("Id"));
-    QCOMPARE(names.last(), QStringLiteral("LastDataEditTime"));
+    QCOMPARE(names.last(), QStringLiteral("VoidReason"));
 
     // Every name reaches its own field, whatever the letter case.
     QSet<const QString*> fields;
@@ -366,7 +366,7 @@ void TestReceiptRecord::fieldsAreFoundByName() {
         QCOMPARE(ReceiptField(std::as_const(receipt), name.toLower()), field);
         fields.insert(field);
     }
-    QCOMPARE(fields.size(), 211);
+    QCOMPARE(fields.size(), 212);
 
     QCOMPARE(ReceiptField(receipt, "ReceiptNO"), &receipt.ReceiptNo);
     QCOMPARE(ReceiptField(receipt, "Item1_8"), &receipt.Item1_8);
@@ -430,7 +430,8 @@ void TestReceiptRecord::columnListsFollowTheTable() {
                                          "LastDataEditTime",
                                          "IsDeleted",
                                          "DeleteTime",
-                                         "Deleter"};
+                                         "Deleter",
+                                         "VoidReason"};
         for (const QString& name : notInserted)
             QVERIFY2(table.removeOne(name), qPrintable(name));
         QCOMPARE(names, table);

@@ -196,7 +196,7 @@ private slots:
             field = field.toLower();
         QCOMPARE(names, fields);
         QVERIFY(!fields.contains(QStringLiteral("selected")));
-        QCOMPARE(fields.mid(0, 4), QStringList({"id", "status", "receiptno", "receiptdate"}));
+        QCOMPARE(fields.mid(0, 5), QStringList({"id", "status", "voidreason", "receiptno", "receiptdate"}));
     }
 
     void sumsPerGroup_data() {

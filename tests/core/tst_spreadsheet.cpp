@@ -220,6 +220,8 @@ private slots:
     void unwritableTarget();
     void booleanAndErrorCellsReadEmpty_data();
     void booleanAndErrorCellsReadEmpty();
+    void formulaCellsReadTheirLastResult_data();
+    void formulaCellsReadTheirLastResult();
     void unreadableFiles_data();
     void unreadableFiles();
     void damagedBytesNeverCrash_data();
@@ -232,9 +234,9 @@ void tst_Spreadsheet::readsWorkbooksOfAnotherProgram_data() {
     QTest::addColumn<Table>("expected");
     QTest::addColumn<QStringList>("sheetNames");
 
-    // The formula (C5) reads as empty; the boolean (B5), which LibreOffice stores as the number 1 in a
-    // boolean format, as "1". The formatted empty cell at K6 adds neither a row nor columns; the empty row
-    // 4 stays.
+    // The formula (C5, =C2+C3) reads as the result LibreOffice saved with it; the boolean (B5), which
+    // LibreOffice stores as the number 1 in a boolean format, as "1". The formatted empty cell at K6 adds
+    // neither a row nor columns; the empty row 4 stays.
     QTest::newRow("fees, first sheet")
         << QStringLiteral("libreoffice-fees.xls") << 0
         << Table{{"编号", "姓名", "金额", "数量", "日期", "时间", "备注", "电话", "号码"},
@@ -243,14 +245,15 @@ void tst_Spreadsheet::readsWorkbooksOfAnotherProgram_data() {
                  {"0013", "李 华", "1200", "", "2024-12-31", "2024-12-31 23:59:59", "-5 元（退）", "",
                   "-0.75"},
                  {"", "", "", "", "", "", "", "", ""},
-                 {"0014", "1", "", "0.125", "", "", "", "", ""}}
+                 {"0014", "1", "1212.5", "0.125", "", "", "", "", ""}}
         << QStringList{"收费", "第二页"};
     QTest::newRow("fees, second sheet")
         << QStringLiteral("libreoffice-fees.xls") << 1 << Table{{"名称", "值"}, {"甲", "1"}}
         << QStringList{"收费", "第二页"};
     QTest::newRow("roster with a string table over several records")
         << QStringLiteral("libreoffice-roster.xls") << 0
-        << ReadPlainCsv(Fixture(QStringLiteral("libreoffice-roster.csv"))) << QStringList{"libreoffice-roster"};
+        << ReadPlainCsv(Fixture(QStringLiteral("libreoffice-roster.csv")))
+        << QStringList{"libreoffice-roster"};
 }
 
 void tst_Spreadsheet::readsWorkbooksOfAnotherProgram() {
@@ -633,6 +636,58 @@ void tst_Spreadsheet::booleanAndErrorCellsReadEmpty_data() {
     QTest::newRow("#DIV/0!") << quint8(0x07) << true;
 }
 
+namespace {
+
+// Our own workbook of a header row (甲, 乙) and one row (4242.5, 7) at path, as bytes, and where in them the
+// NUMBER record of the cell 4242.5 starts (-1 when it was not written): the tests turn that record into
+// cells our writer never writes.
+qsizetype WriteMarkedWorkbook(const QString& path, QByteArray& bytes) {
+    const TableSource source({QStringLiteral("甲"), QStringLiteral("乙")},
+                             {{SheetCell::Number(4242.5), SheetCell::Number(7)}});
+    if (!WriteXls(path, source, QStringLiteral("收费")).ok)
+        return -1;
+    bytes = ReadBytes(path);
+    const double marker = 4242.5;
+    const qsizetype number = bytes.indexOf(QByteArray(reinterpret_cast<const char*>(&marker), 8));
+    return number >= 10 && bytes.mid(number - 10, 4) == QByteArray("\x03\x02\x0E\x00", 4) ? number - 10 : -1;
+}
+
+QByteArray Record(quint16 type, const QByteArray& data) {
+    QByteArray record(4, '\0');
+    qToLittleEndian(type, record.data());
+    qToLittleEndian(quint16(data.size()), record.data() + 2);
+    return record + data;
+}
+
+// The result bytes of a FORMULA record that is not a number: a mark, a value, then 0xFFFF.
+QByteArray Marked(quint8 mark, quint8 value = 0) {
+    return QByteArray(1, char(mark)) + '\0' + char(value) + QByteArray("\0\0\0\xFF\xFF", 5);
+}
+
+QByteArray NumberResult(double value) {
+    QByteArray bytes(8, '\0');
+    qToLittleEndian(value, bytes.data());
+    return bytes;
+}
+
+// A string of a STRING or CONTINUE record: its characters in 8 bits (Latin-1) or in UTF-16.
+QByteArray Characters(const QString& text, bool wide) {
+    QByteArray bytes(1, wide ? '\x01' : '\0');
+    if (wide)
+        bytes.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    else
+        bytes.append(text.toLatin1());
+    return bytes;
+}
+
+QByteArray StringRecord(const QString& whole, const QString& first, bool wide) {
+    QByteArray data(2, '\0');
+    qToLittleEndian(quint16(whole.size()), data.data());
+    return Record(0x0207, data + Characters(first, wide));
+}
+
+} // namespace
+
 void tst_Spreadsheet::booleanAndErrorCellsReadEmpty() {
     // Excel stores booleans and error values in BOOLERR records. We write none, so a number record of ours
     // is turned into one: its type changes and its first two data bytes after the cell's position and
@@ -641,22 +696,70 @@ void tst_Spreadsheet::booleanAndErrorCellsReadEmpty() {
     QFETCH(bool, isError);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("boolean.xls"));
-    const TableSource source({QStringLiteral("甲"), QStringLiteral("乙")},
-                             {{SheetCell::Number(4242.5), SheetCell::Number(7)}});
-    QVERIFY(WriteXls(path, source, QStringLiteral("收费")).ok);
-    QByteArray bytes = ReadBytes(path);
-    const double marker = 4242.5;
-    const qsizetype number = bytes.indexOf(QByteArray(reinterpret_cast<const char*>(&marker), 8));
-    QVERIFY(number >= 10);
-    QCOMPARE(bytes.mid(number - 10, 4), QByteArray("\x03\x02\x0E\x00", 4));
-    bytes[number - 10] = 0x05;
-    bytes[number] = char(value);
-    bytes[number + 1] = char(isError ? 1 : 0);
+    QByteArray bytes;
+    const qsizetype record = WriteMarkedWorkbook(path, bytes);
+    QVERIFY(record > 0);
+    bytes[record] = 0x05;
+    bytes[record + 10] = char(value);
+    bytes[record + 11] = char(isError ? 1 : 0);
     QVERIFY(WriteBytes(path, bytes));
 
     const ReadResult read = ReadXls(path);
     QVERIFY2(read.ok, qPrintable(read.error));
     QCOMPARE(read.rows, (Table{{"甲", "乙"}, {"", "7"}}));
+}
+
+void tst_Spreadsheet::formulaCellsReadTheirLastResult_data() {
+    QTest::addColumn<QByteArray>("result");  // bytes 6 to 13 of the FORMULA record
+    QTest::addColumn<QByteArray>("follows"); // records after it
+    QTest::addColumn<QString>("expected");
+
+    const QByteArray text = Marked(0);
+    QTest::newRow("number") << NumberResult(3280) << QByteArray() << "3280";
+    QTest::newRow("number as the other numbers") << NumberResult(0.1 + 0.2) << QByteArray() << "0.3";
+    QTest::newRow("negative decimal") << NumberResult(-1000.5) << QByteArray() << "-1000.5";
+    QTest::newRow("text in 8 bits") << text << StringRecord("R-007 ", "R-007 ", false) << "R-007 ";
+    QTest::newRow("text in UTF-16") << text << StringRecord("张小明", "张小明", true) << "张小明";
+    QTest::newRow("text continued, then in 8 bits")
+        << text << StringRecord("张小abcd", "张小", true) + Record(0x003C, Characters("abcd", false))
+        << "张小abcd";
+    QTest::newRow("text after the record of a shared formula")
+        << text << Record(0x04BC, QByteArray(10, '\0')) + StringRecord("共享", "共享", true) << "共享";
+    QTest::newRow("text without its STRING record") << text << QByteArray() << "";
+    QTest::newRow("boolean") << Marked(1, 1) << QByteArray() << "";
+    QTest::newRow("error value") << Marked(2, 0x07) << QByteArray() << "";
+    QTest::newRow("empty text") << Marked(3) << QByteArray() << "";
+}
+
+void tst_Spreadsheet::formulaCellsReadTheirLastResult() {
+    // Our writer writes no formulas: the number record of the first cell is replaced by a FORMULA record
+    // (the formula "=1" with the given result) and the records after it. Our writer pads a small workbook
+    // stream with zeros to 4 KB, so the stream keeps its size when the padding after its end is given up.
+    QFETCH(QByteArray, result);
+    QFETCH(QByteArray, follows);
+    QFETCH(QString, expected);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("formula.xls"));
+    QByteArray bytes;
+    const qsizetype record = WriteMarkedWorkbook(path, bytes);
+    QVERIFY(record > 0);
+    const qsizetype streamStart = 512;
+    const qsizetype streamSize = 4096;
+
+    const QByteArray cell = bytes.mid(record + 4, 6); // row, column, format
+    const QByteArray formula =
+        cell + result + QByteArray(2 + 4, '\0') + QByteArray("\x03\x00\x1E\x01\x00", 5);
+    QByteArray stream = bytes.mid(streamStart, streamSize);
+    stream.replace(record - streamStart, 18, Record(0x0006, formula) + follows);
+    const QByteArray padding = stream.right(stream.size() - streamSize);
+    QCOMPARE(padding, QByteArray(padding.size(), '\0'));
+    stream.chop(padding.size());
+    bytes.replace(streamStart, streamSize, stream);
+    QVERIFY(WriteBytes(path, bytes));
+
+    const ReadResult read = ReadXls(path);
+    QVERIFY2(read.ok, qPrintable(read.error));
+    QCOMPARE(read.rows, (Table{{"甲", "乙"}, {expected, "7"}}));
 }
 
 void tst_Spreadsheet::unreadableFiles_data() {

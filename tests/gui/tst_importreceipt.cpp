@@ -188,10 +188,19 @@ private slots:
         QCOMPARE(panel->sgNotStored->rowCount(), 6);
         QCOMPARE(panel->sgNotStored->Text(0, 1), QStringLiteral("首行"));
         QCOMPARE(list->tvList->RecordCount(), 4);
+        // The exported rows name the title row as the list does.
+        const QString withTitle = m_session->Path() + "未导入（含首行）.xls";
+        m_session->Prompt().AnswerNextFile(withTitle);
+        QTest::mouseClick(panel->btnExportNotStored, Qt::LeftButton);
+        const SpreadsheetFiles::ReadResult titled = SpreadsheetFiles::ReadXls(withTitle);
+        QVERIFY2(titled.ok, qPrintable(titled.error));
+        QCOMPARE(titled.rows.size(), 7);
+        QCOMPARE(titled.rows[1], (QStringList{"首行", "日期无法识别：制单日期“制单日期”"}));
+        QCOMPARE(titled.rows[2].first(), QStringLiteral("1"));
 
         // The template folder is the program folder.
         QTest::mouseClick(panel->btnOpenPath, Qt::LeftButton);
-        QCOMPARE(m_session->Prompt().Opened(), (QStringList{exported, m_session->Path()}));
+        QCOMPARE(m_session->Prompt().Opened(), (QStringList{exported, withTitle, m_session->Path()}));
 
         // Esc closes the window; "导入" shows it again as it was left.
         QTest::keyClick(window, Qt::Key_Escape);

@@ -14,6 +14,7 @@
 
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QFile>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
@@ -54,6 +55,28 @@ QString StoredState() {
     for (int r = 0; r < rs.RecordCount(); ++r)
         rows << rs.Text(r, 0);
     return rows.join(QLatin1Char(' '));
+}
+
+// Status|VoidReason|StatusEditCount|LastStatusEditor of a receipt.
+QString StatusOf(const QString& number) {
+    return Stored("select Status || '|' || coalesce(VoidReason, '') || '|' || StatusEditCount || '|' || "
+                  "coalesce(LastStatusEditor, '') from tb_ReceiptMain where ReceiptNo = ?",
+                  {number});
+}
+
+// Every stored value of every receipt but one: what a command must leave alone.
+QString OtherReceipts(const QString& number) {
+    ResultSet rs;
+    if (!GetQuery(rs, "select * from tb_ReceiptMain where ReceiptNo <> ? order by Id", {number}))
+        return QStringLiteral("<error>");
+    QStringList rows;
+    for (int r = 0; r < rs.RecordCount(); ++r) {
+        QStringList cells;
+        for (int f = 0; f < rs.FieldCount(); ++f)
+            cells << (rs.TypeAt(r, f) == ResultSet::Type::Null ? QStringLiteral("<null>") : rs.Text(r, f));
+        rows << cells.join(u'|');
+    }
+    return rows.join(u'\n');
 }
 
 // The receipts printed so far: the number line of every page printed.
@@ -137,7 +160,7 @@ private slots:
         QCOMPARE(l.cbbStatus->count(), 4);
         QCOMPARE(l.tvList->Model()->Column(1).caption, QStringLiteral("序号"));
         QVERIFY(!l.tvList->IsColumnVisible(1));
-        QCOMPARE(l.tvList->Model()->columnCount(), 43);
+        QCOMPARE(l.tvList->Model()->columnCount(), 44);
         QVERIFY(l.btnPrint->isEnabled() && !l.btnImport->isEnabled() && l.btnExport->isEnabled());
         QStringList statuses;
         for (QAction* item : l.mniStatus->actions())
@@ -226,7 +249,7 @@ private slots:
                 "select Status || StatusEditCount || PrintCount from tb_ReceiptMain where ReceiptNo = 'D1'"),
             QStringLiteral("正常00"));
         // The statements themselves leave a receipt in the recycle bin alone.
-        QVERIFY(!ReceiptList::SetReceiptStatus("D1", "作废", "王会计", m_session->Now()));
+        QVERIFY(!ReceiptList::SetReceiptStatus("D1", "作废", "错开", "王会计", m_session->Now()));
         QVERIFY(!ReceiptList::DeleteReceipt("D1", "王会计", m_session->Now()));
         QCOMPARE(Stored("select Status || '|' || Deleter from tb_ReceiptMain where ReceiptNo = 'D1'"),
                  QStringLiteral("正常|原删除人"));
@@ -361,6 +384,106 @@ private slots:
         ReceiptGrid::SetTicks(l.tvList, ReceiptGrid::Ticks::All);
         QTest::mouseClick(l.btnRefresh, Qt::LeftButton);
         QVERIFY(CurrentReceipt().ReceiptNos.isEmpty());
+    }
+
+    // 作废 from the row menu asks for the reason of the row right-clicked; only a reason (without the blanks
+    // around it) voids the receipt, in one change with the status. An empty answer says so, a cancelled box
+    // says nothing; either way no receipt changes.
+    void voidingNeedsAReason_data() {
+        QTest::addColumn<QString>("answer"); // null: the box is cancelled
+        QTest::addColumn<QString>("stored"); // Status|VoidReason|StatusEditCount|LastStatusEditor of A3
+        QTest::addColumn<QString>("message");
+        QTest::newRow("a reason") << "  家长重复缴费，已退款 "
+                                  << "作废|家长重复缴费，已退款|1|王会计"
+                                  << "";
+        QTest::newRow("blanks only") << " \t "
+                                     << "正常||0|"
+                                     << "未填写作废原因，单据状态未修改";
+        QTest::newRow("nothing typed") << ""
+                                       << "正常||0|"
+                                       << "未填写作废原因，单据状态未修改";
+        QTest::newRow("cancelled") << QString() << "正常||0|"
+                                   << "";
+    }
+    void voidingNeedsAReason() {
+        QFETCH(QString, answer);
+        QFETCH(QString, stored);
+        QFETCH(QString, message);
+        TfrmList& l = *m_list;
+        const QString others = OtherReceipts("A3");
+        QVERIFY(ClickRow(l.tvList, "A1"));
+        m_session->Prompt().AnswerNextInput(answer.isNull() ? std::nullopt : std::optional<QString>(answer));
+        QVERIFY(ChooseFromRowMenu(l.tvList, "A3", {"修改单据状态为", "作废"}));
+        QCOMPARE(m_session->Prompt().LastInput().first, QStringLiteral("作废原因"));
+        QCOMPARE(m_session->Prompt().LastInput().second,
+                 QStringLiteral("单据编号：A3    姓名：Carol\n\n请输入作废原因（必填）："));
+        QCOMPARE(StatusOf("A3"), stored);
+        QCOMPARE(OtherReceipts("A3"), others);
+        if (message.isEmpty()) {
+            QVERIFY(m_session->Prompt().Messages().isEmpty());
+        } else {
+            QCOMPARE(m_session->Prompt().OnlyMessage(), message);
+            QCOMPARE(m_session->Prompt().Messages().first().kind, UiPrompt::Kind::Tip);
+        }
+        // The list shows what is stored, on the same row.
+        QCOMPARE(Highlighted(l.tvList, "ReceiptNo"), QStringLiteral("A3"));
+        QCOMPARE(Highlighted(l.tvList, "VoidReason"), stored.section(u'|', 1, 1));
+    }
+
+    // Voiding a void receipt again asks again, with the reason it has, and the new reason replaces it; any
+    // other status takes the reason away, so that only a void receipt shows one.
+    void theReasonFollowsTheStatus() {
+        TfrmList& l = *m_list;
+        const QString others = OtherReceipts("A3");
+        m_session->Prompt().AnswerNextInput(QStringLiteral("收错班级"));
+        QVERIFY(ChooseFromRowMenu(l.tvList, "A3", {"修改单据状态为", "作废"}));
+        m_session->SetNow(m_session->Now().addSecs(60));
+        m_session->Prompt().AnswerNextInput(QStringLiteral("金额填错"));
+        QVERIFY(ChooseFromRowMenu(l.tvList, "A3", {"修改单据状态为", "作废"}));
+        QVERIFY(m_session->Prompt().LastInput().second.contains(
+            QStringLiteral("此单据已作废，填写的原因将取代原来的原因。")));
+        QCOMPARE(StatusOf("A3"), QStringLiteral("作废|金额填错|2|王会计"));
+        QCOMPARE(Stored("select LastStatusEditTime from tb_ReceiptMain where ReceiptNo = 'A3'"),
+                 QStringLiteral("2027-01-15 10:01:00"));
+
+        QVERIFY(ChooseFromRowMenu(l.tvList, "A3", {"修改单据状态为", "正常"}));
+        QCOMPARE(StatusOf("A3"), QStringLiteral("正常||3|王会计"));
+        QCOMPARE(Stored("select VoidReason is null from tb_ReceiptMain where ReceiptNo = 'A3'"),
+                 QStringLiteral("1"));
+        QCOMPARE(OtherReceipts("A3"), others);
+        QVERIFY(m_session->Prompt().Messages().isEmpty());
+        // The statement itself refuses a void status without a reason.
+        QVERIFY(!ReceiptList::SetReceiptStatus("A3", "作废", "  ", "王会计", m_session->Now()));
+        QCOMPARE(StatusOf("A3"), QStringLiteral("正常||3|王会计"));
+    }
+
+    // A layout saved before the list had the reason column leaves it shown, with its width.
+    void aLayoutWithoutTheReasonColumnKeepsItShown() {
+        const int reasonColumn = m_list->tvList->ColumnOfField("VoidReason");
+        QVERIFY(reasonColumn > 0);
+        m_list->tvList->MoveColumn(m_list->tvList->ColumnOfField("StudentName"), 2);
+        SaveGridLayouts({m_list->tvList});
+        const QString path = m_session->Database().DataPath("Data/Grid/tvList.ini");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QString ini = QString::fromUtf8(file.readAll());
+        file.close();
+        const qsizetype from = ini.indexOf(QStringLiteral("[Column:VoidReason]"));
+        QVERIFY(from > 0);
+        ini.remove(from, ini.indexOf(u'[', from + 1) - from);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(ini.toUtf8());
+        file.close();
+
+        m_list = std::make_unique<TfrmList>();
+        m_list->resize(1200, 600);
+        m_list->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_list.get()));
+        DataGridView* grid = m_list->tvList;
+        QCOMPARE(grid->VisualPosition(grid->ColumnOfField("StudentName")), 2); // the layout was applied
+        QVERIFY(grid->IsColumnVisible(reasonColumn));
+        QCOMPARE(grid->ColumnWidth(reasonColumn), 150);
+        QCOMPARE(grid->Model()->Column(reasonColumn).caption, QStringLiteral("作废原因"));
     }
 
     void voidReceiptsAreRed() {

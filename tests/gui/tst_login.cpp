@@ -221,7 +221,8 @@ private slots:
         QVERIFY(m_prompt->Messages().isEmpty());
         DatabaseSession::CloseConnection();
         const QByteArray before = FileDigest(m_db->DatabasePath());
-        const QList<DatabaseSetup::Migration> failing = {{2, "ALTER TABLE tb_Nothing ADD COLUMN x TEXT;"}};
+        const QList<DatabaseSetup::Migration> failing = {
+            {DatabaseSetup::SchemaVersion() + 1, "ALTER TABLE tb_Nothing ADD COLUMN x TEXT;"}};
         QCOMPARE(StartUp::PrepareDatabase(StartUp::Moment::BeforeLogin, failing),
                  StartUp::DatabaseState::Stop);
         QCOMPARE(m_prompt->Messages().size(), 1);

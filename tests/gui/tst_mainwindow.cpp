@@ -41,13 +41,17 @@ private slots:
         for (QAction* item : main.menuBar()->actions())
             captions << item->text();
         QCOMPARE(captions, QStringList({"用户管理", "修改密码", "更改界面文字", "设置Logo", "设置二维码",
-                                        "单据编号", "单据状态", "模板管理", "|", "会计", "收款人", "收款方式",
+                                        "单据编号", "单据状态", "模板管理", "数据维护", "|", "会计", "收款人", "收款方式",
                                         "学期", "班级", "学生信息", "单据统计", "|", "帮助", "计算器"}));
         QStringList help;
         for (QAction* item : main.N7->actions())
             help << (item->isSeparator() ? QStringLiteral("-") : item->text());
         QCOMPARE(help,
                  QStringList({"使用帮助", "单据回收站", "-", "晓舟软件官网", "联系QQ客服", "联系旺旺客服"}));
+        QStringList maintenance;
+        for (QAction* item : main.mniMaintenance->actions())
+            maintenance << (item->isSeparator() ? QStringLiteral("-") : item->text());
+        QCOMPARE(maintenance, QStringList({"备份数据库…", "恢复数据库…", "检查数据库", "-", "备份设置…"}));
         QCOMPARE(main.windowTitle(), QStringLiteral("晓舟收费宝"));
         QCOMPARE(main.PageControl1->count(), 2);
         QCOMPARE(main.PageControl1->tabText(0), QStringLiteral("历史记录"));
@@ -77,12 +81,13 @@ private slots:
         QCOMPARE(main.mniUserManager->isVisible(), visible);
     }
 
-    // A window plugs in with one line; until then its item is disabled. It is made once and kept.
+    // A window plugs in with one line (a later registration takes the place of the one before); it is made
+    // once and kept.
     void windowsAreMadeOnceAndShownAgain() {
         TfrmMain main;
-        QVERIFY(!main.N11->isEnabled());
-        // The five name lists, the classes and the pupils are there from the start.
-        for (QAction* item : {main.N19, main.N3, main.N2, main.N28, main.miStatus, main.N26, main.N4})
+        // The five name lists, the classes, the pupils and the two pictures are there from the start.
+        for (QAction* item :
+             {main.N19, main.N3, main.N2, main.N28, main.miStatus, main.N26, main.N4, main.N11, main.N24})
             QVERIFY2(item->isEnabled(), qPrintable(item->text()));
         QVERIFY(main.N21->isEnabled() && main.N23->isEnabled()); // the designer and the refresh
         int made = 0;

@@ -8,6 +8,7 @@
 #include "receipts/EditFrm.h"
 #include "receipts/ListFrm.h"
 #include "receipts/ReceiptMain.h"
+#include "report/DefaultTemplates.h"
 #include "report/PreviewFrm.h"
 #include "report/PrintProgress.h"
 #include "support/ClerkActions.h"
@@ -334,6 +335,47 @@ private slots:
             QCOMPARE(probe.pages, 1);
             QVERIFY2(probe.pageTexts[0].contains(QStringLiteral("A2")), qPrintable(probe.pageTexts[0]));
         }
+    }
+
+    // The default template marks a reprint: nothing on a receipt's first print, "副本（第N次打印）" on print
+    // N, from the list, from the preview (each print from it the next copy) and in a batch, where each
+    // receipt has its own count.
+    void reprintsCarryTheirCopyMark() {
+        QVERIFY(!TestTemplates::Install(Report::DefaultTemplates().first().report, QStringLiteral("收据"))
+                     .isEmpty());
+        QVERIFY(ExecSQL("update tb_ReceiptMain set PrintCount = 4 where ReceiptNo = 'A3'"));
+        TfrmList list;
+        Focus(list, "A1");
+        list.btnPrint->click();
+        list.btnPrint->click();
+        const auto shown = WhenPreviewShows([](TfrmPreview& preview) {
+            preview.btnPrint->trigger();
+            preview.btnPrint->trigger();
+        });
+        list.btnPreview->click();
+        QVERIFY(*shown);
+        Tick(list, {"A2", "A3"});
+        list.btnBatchPrint->click();
+
+        // The mark of every page printed, after the receipt number it belongs to.
+        QStringList marks;
+        for (const PdfPrinter::Job& job : m_printer->Jobs()) {
+            for (const QStringList& page : job.texts) {
+                QString number, mark = QStringLiteral("-");
+                for (const QString& text : page) {
+                    if (text.startsWith(QStringLiteral("收据编号：")))
+                        number = text.mid(5);
+                    else if (text.startsWith(QStringLiteral("副本")))
+                        mark = text;
+                }
+                marks << number + QLatin1Char(' ') + mark;
+            }
+        }
+        QCOMPARE(marks, QStringList({"A1 -", "A1 副本（第2次打印）", "A1 副本（第3次打印）",
+                                     "A1 副本（第4次打印）", "A3 副本（第5次打印）", "A2 -"}));
+        QCOMPARE(Counter("A1"), QStringLiteral("4|王会计|2027-01-15 10:00:00"));
+        QCOMPARE(Counter("A2"), kCounted);
+        QCOMPARE(m_prompt->Messages().size(), 0);
     }
 
     void nothingPrintedWithoutUsableTemplate_data() {

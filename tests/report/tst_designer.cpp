@@ -446,12 +446,24 @@ private slots:
         QCOMPARE(form.tvFields->FieldItem("d", "StudentName")->text(DesignerFieldList::SampleColumn),
                  QStringLiteral("王五"));
         QCOMPARE(form.Sample().t.AsString("Item1"), QStringLiteral("保教费"));
+        // The copy mark is offered and shown as on a reprint, also for a receipt not printed yet.
+        QTreeWidgetItem* mark = form.tvFields->FieldItem("d", "CopyMark");
+        QVERIFY(mark);
+        QCOMPARE(mark->text(DesignerFieldList::CaptionColumn), QStringLiteral("副本标记"));
+        QCOMPARE(mark->text(DesignerFieldList::SampleColumn), QStringLiteral("副本（第2次打印）"));
+        QVERIFY(ExecSQL("update tb_ReceiptMain set PrintCount = 6"));
+        form.LoadSampleFromDatabase();
+        QCOMPARE(form.tvFields->FieldItem("d", "CopyMark")->text(DesignerFieldList::SampleColumn),
+                 QStringLiteral("副本（第7次打印）"));
+        QCOMPARE(form.tvFields->FieldItem("d", "VoidReason")->text(DesignerFieldList::CaptionColumn),
+                 QStringLiteral("作废原因"));
 
         QVERIFY(ExecSQL("update tb_ReceiptMain set IsDeleted = 1"));
         DesignerSample sample;
         LoadDesignerSample(sample);
         QVERIFY(!sample.stored);
         QCOMPARE(sample.d.AsString("StudentName"), QStringLiteral("张小明"));
+        QCOMPARE(sample.d.AsString("CopyMark"), QStringLiteral("副本（第2次打印）"));
         QCOMPARE(m_prompt->Messages().size(), 0);
     }
 

@@ -87,3 +87,25 @@ QList<PdfWord> PdfWords(const QString& path, int page) {
     }
     return words;
 }
+
+QList<PdfImage> PdfImages(const QString& path, QString* error) {
+    QList<PdfImage> images;
+    QByteArray list;
+    QString failure;
+    if (!Run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), path}, &list, &failure)) {
+        if (error)
+            *error = failure;
+        return images;
+    }
+    // page num type width height color comp bpc enc interp object ID x-ppi y-ppi size ratio, under two
+    // lines of heading.
+    const QStringList lines = QString::fromUtf8(list).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString& line : lines.mid(2)) {
+        const QStringList cells = line.simplified().split(QLatin1Char(' '));
+        if (cells.size() < 9)
+            continue;
+        images.append(
+            PdfImage{cells[0].toInt(), cells[2], QSize(cells[3].toInt(), cells[4].toInt()), cells[8]});
+    }
+    return images;
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QSize>
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
@@ -22,3 +23,13 @@ struct PdfWord {
     double yMm = 0;
 };
 QList<PdfWord> PdfWords(const QString& path, int page);
+
+// The pictures a PDF file holds (pdfimages -list): "image" for a picture, "smask" for its transparency.
+struct PdfImage {
+    int page = 0;
+    QString type;
+    QSize pixels;
+    QString encoding; // "jpeg", "image" (deflated pixels), ...
+};
+// Empty when there are none; error (if given) is set when pdfimages could not read the file.
+QList<PdfImage> PdfImages(const QString& path, QString* error = nullptr);

@@ -140,6 +140,14 @@ bool InsertRows(const QString& table, const QStringList& columns, const QList<Sq
     return true;
 }
 
+QString StoredInterfaceText(const QString& column, int id) {
+    ResultSet rs;
+    if (!GetQuery(rs, QStringLiteral("select %1 from tb_Translate where id = ?").arg(column), {id}) ||
+        rs.RecordCount() == 0)
+        return QStringLiteral("(failed)");
+    return rs.Text(0, 0);
+}
+
 QByteArray FileDigest(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -147,4 +155,14 @@ QByteArray FileDigest(const QString& path) {
     QCryptographicHash hash(QCryptographicHash::Sha256);
     hash.addData(&file);
     return hash.result();
+}
+
+QByteArray ReadFileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool WriteFileBytes(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
