@@ -1,4 +1,6 @@
 #include "app/StartUp.h"
+#include "db/DatabaseBackup.h"
+#include "db/DatabaseRestore.h"
 #include "db/DatabaseSession.h"
 #include "db/SqlConnection.h"
 #include "db/SqlText.h"
@@ -477,6 +479,30 @@ private slots:
         QVERIFY(Exists("tb_Term", "Name", QStringLiteral("重启之后")));
         QVERIFY(!Exists("tb_Term", "Name", QStringLiteral("断线之前")));
         QVERIFY(!Exists("tb_Term", "Name", QStringLiteral("断线之后")));
+        QVERIFY(m_prompt->Messages().isEmpty());
+    }
+
+    // Backups, the restore and the check are the file's: on a server database they say so and change
+    // nothing, and no automatic backup is due.
+    void fileBackupsDoNotApplyToAServer() {
+        if (!m_db->IsServer())
+            QSKIP("a server database: the _pg run (the file's backups: tst_databasebackup)");
+        QVERIFY(WriteSetting(Setting::BackupOnStart, true));
+        QVERIFY(!DatabaseBackup::StartBackupDue());
+        const QString target = m_db->DataPath("Data/Backup/manual.dll");
+        const DatabaseBackup::Result made = DatabaseBackup::Make(target);
+        QVERIFY(!made.ok);
+        QVERIFY2(made.error.contains(DatabaseBackup::ServerDatabaseText()), qPrintable(made.error));
+        QVERIFY(!QFile::exists(target));
+        QCOMPARE(DatabaseBackup::Check().error, DatabaseBackup::ServerDatabaseText());
+        QFile other(m_db->DataPath("other.dll"));
+        QVERIFY(other.open(QIODevice::WriteOnly));
+        other.write("SQLite format 3");
+        other.close();
+        const DatabaseBackup::Result restored = DatabaseRestore::Restore(other.fileName());
+        QVERIFY(!restored.ok);
+        QVERIFY2(restored.error.contains(DatabaseBackup::ServerDatabaseText()), qPrintable(restored.error));
+        QVERIFY(Exists("tb_User", "RealName", QStringLiteral("超级管理员")));
         QVERIFY(m_prompt->Messages().isEmpty());
     }
 
