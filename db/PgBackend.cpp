@@ -30,8 +30,11 @@ constexpr Oid kNumeric = 1700;
 constexpr int kCantOpen = 14; // SQLITE_CANTOPEN
 constexpr int kAuth = 23;     // SQLITE_AUTH
 
+// The savepoint each statement inside a transaction runs under. The one of the statement before is released
+// in the same round trip that sets the next (a transaction's end releases the last), so that a statement
+// costs one exchange with the server more, not two.
 const char* const kSavepoint = "SAVEPOINT receiptdesk_statement";
-const char* const kRelease = "RELEASE SAVEPOINT receiptdesk_statement";
+const char* const kNextSavepoint = "RELEASE SAVEPOINT receiptdesk_statement; SAVEPOINT receiptdesk_statement";
 const char* const kRollbackTo = "ROLLBACK TO SAVEPOINT receiptdesk_statement";
 
 enum class CellKind { Integer, Boolean, Real, Numeric, Blob, Text };
@@ -166,6 +169,7 @@ void PgBackend::Close() {
     m_totalChanges = 0;
     m_ended = false;
     m_savepointTransaction.clear();
+    m_statementSavepoint = false;
     if (m_conn) {
         PQfinish(m_conn);
         m_conn = nullptr;
@@ -411,6 +415,14 @@ bool PgBackend::Exec(const ServerStatement& statement, const QByteArray* prepare
         return false;
     }
     const QByteArray tag = PQcmdStatus(const_cast<PGresult*>(res));
+    if ((statement.firstWord == "COMMIT" || statement.firstWord == "END") && tag == "ROLLBACK") {
+        // The server ends a transaction in which a statement failed unguarded with a rollback, and says
+        // so only in the tag: no success is reported for it.
+        if (error)
+            *error = SqlError::Other(
+                QStringLiteral("事务中有语句失败，数据库服务器撤销了整个事务，什么也没有保存"));
+        return false;
+    }
     qint64 changed = 0;
     if (tag.startsWith("INSERT") || tag.startsWith("UPDATE") || tag.startsWith("DELETE") ||
         tag.startsWith("MERGE"))
@@ -531,18 +543,20 @@ bool PgBackend::RunStatement(const ServerStatement& statement, const QByteArray*
     }
     // Inside a transaction a failed statement would leave the whole transaction refusing every later one;
     // under a savepoint it is undone alone, as SQLite undoes a failed statement.
-    const bool guarded =
-        PQtransactionStatus(m_conn) == PQTRANS_INTRANS && !IsTransactionControl(statement.firstWord);
-    if (guarded && !Simple(kSavepoint, error))
-        return false;
+    const bool control = IsTransactionControl(statement.firstWord);
+    if (control || PQtransactionStatus(m_conn) != PQTRANS_INTRANS)
+        m_statementSavepoint = false; // ended, released or rolled back with the caller's own savepoint
+    const bool guarded = PQtransactionStatus(m_conn) == PQTRANS_INTRANS && !control;
+    if (guarded) {
+        if (!Simple(m_statementSavepoint ? kNextSavepoint : kSavepoint, error))
+            return false;
+        m_statementSavepoint = true;
+    }
     qint64 changed = 0;
     const bool ok = Exec(statement, prepared, values, result, &changed, error);
-    if (guarded && PQstatus(m_conn) == CONNECTION_OK) {
+    if (guarded && !ok && PQstatus(m_conn) == CONNECTION_OK) {
         SqlError ignored;
-        if (!ok)
-            Simple(kRollbackTo, &ignored);
-        if (!Simple(kRelease, ok ? error : &ignored))
-            return false;
+        Simple(kRollbackTo, &ignored); // the savepoint stays, released with the next statement's
     }
     if (ok) {
         m_totalChanges += changed;

@@ -77,4 +77,5 @@ private:
     QStringList m_settings;            // as Open left them
     bool m_ended = false;              // the server said it ends the session
     QByteArray m_savepointTransaction; // the savepoint that began the open transaction, upper case
+    bool m_statementSavepoint = false; // the last statement's savepoint is still set
 };

@@ -204,6 +204,18 @@ private slots:
         QVERIFY(!connection->InTransaction());
         QCOMPARE(Joined("select Name from tb_Term where Name like '%令营' order by Name desc"),
                  QStringLiteral("夏令营冬令营"));
+
+        // A transaction the server gave up (a savepoint statement of the caller's own failed in it) is not
+        // reported committed: nothing of it is stored.
+        if (m_db->IsServer()) {
+            QVERIFY(connection->Execute(connection->Dialect().BeginWrite(), {}, &changes, &error));
+            QVERIFY(connection->Execute("insert into tb_Term (Name) values ('半途')", {}, &changes, &error));
+            QVERIFY(!connection->Execute("RELEASE SAVEPOINT nothing_of_ours", {}, &changes, &error));
+            QVERIFY(!connection->Execute("COMMIT", {}, &changes, &error));
+            QVERIFY2(error.message.contains(QStringLiteral("撤销了整个事务")), qPrintable(error.message));
+            QVERIFY(!connection->InTransaction());
+            QVERIFY(!Exists("tb_Term", "Name", QStringLiteral("半途")));
+        }
     }
 
     // A savepoint outside a transaction begins one (as SQLite's does, also on the server): released it
