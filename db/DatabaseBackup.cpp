@@ -126,7 +126,7 @@ bool ReadSummary(SqlConnection& db, Summary* summary, SqlError* error, bool with
 }
 
 SqlConnection::Options OptionsFor(const QString& path) {
-    SqlConnection::Options options = DatabaseSession::CurrentOptions();
+    SqlConnection::Options options = DatabaseSession::FileOptions();
     options.path = path;
     options.create = false;
     return options;
@@ -501,7 +501,7 @@ CheckResult Check(const Progress& progress) {
     }
     SqlConnection db;
     SqlError error;
-    if (!db.Open(DatabaseSession::CurrentOptions(), &error)) {
+    if (!db.Open(DatabaseSession::FileOptions(), &error)) {
         result.error = error.message;
         return result;
     }

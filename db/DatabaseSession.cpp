@@ -87,8 +87,10 @@ void DatabaseSession::SetBusyTimeout(int milliseconds) {
 }
 
 SqlConnection::Options DatabaseSession::CurrentOptions() {
-    if (State().kind == DatabaseKind::PostgreSQL)
-        return ServerOptions();
+    return State().kind == DatabaseKind::PostgreSQL ? ServerOptions() : FileOptions();
+}
+
+SqlConnection::Options DatabaseSession::FileOptions() {
     SqlConnection::Options options;
     options.path = DatabasePath();
     options.useKey = !State().noKey;

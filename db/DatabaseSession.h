@@ -35,8 +35,11 @@ public:
     // How long a statement waits for another program's lock before it reports "database is locked".
     static void SetBusyTimeout(int milliseconds);
 
-    // What a connection opened now would use.
+    // What a connection opened now would use: FileOptions() or ServerOptions(), as the kind says.
     static SqlConnection::Options CurrentOptions();
+    // A connection to the file with the key settings, whatever the kind in use (for what only the file has:
+    // its setup, backups, the restore, the cipher key).
+    static SqlConnection::Options FileOptions();
     // A connection to the server of the settings, whatever the kind in use (for setting a server up).
     static SqlConnection::Options ServerOptions();
 

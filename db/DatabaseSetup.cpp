@@ -173,7 +173,7 @@ DatabaseSetup::InitResult DatabaseSetup::InitDataFolder() {
             return {false, QStringLiteral("无法创建文件夹：%1").arg(folder + sub)};
     }
     DatabaseSession::LoadSettings();
-    const SqlConnection::Options options = DatabaseSession::CurrentOptions();
+    const SqlConnection::Options options = DatabaseSession::FileOptions();
     // Two setups started at once: the first makes the database, the second refuses.
     const FolderHold hold(QFileInfo(options.path).absolutePath());
     if (hold.Taken())

@@ -535,6 +535,29 @@ private slots:
         QVERIFY(prompt.Messages().isEmpty());
     }
 
+    // receiptdesk --init-data lays out the folder and its file also where the settings name a server; the
+    // server database is not touched.
+    void initDataMakesTheFileAlsoBesideAServer() {
+        if (!TestOnServer())
+            QSKIP("settings that name a server: the _pg run");
+        TestDatabase db;
+        QVERIFY_TEST_DATABASE(db);
+        ScriptedPrompt prompt;
+        QVERIFY(ExecSQL("insert into tb_Term (Name) values ('服务器上的')"));
+        const DatabaseSetup::InitResult made = DatabaseSetup::InitDataFolder();
+        QVERIFY2(made.ok, qPrintable(made.message));
+        QVERIFY(QFileInfo(db.DatabasePath()).isFile());
+        QVERIFY(!QFileInfo::exists(db.DatabasePath() + ".new"));
+        QCOMPARE(DatabaseSession::Kind(), DatabaseKind::PostgreSQL);
+        QVERIFY(Exists("tb_Term", "Name", QStringLiteral("服务器上的")));
+        SqlConnection file;
+        SqlError error;
+        QVERIFY2(file.Open(DatabaseSession::FileOptions(), &error), qPrintable(error.message));
+        QCOMPARE(file.QueryValue("select count(*) from tb_Term where Name = '服务器上的'"),
+                 QStringLiteral("0"));
+        QVERIFY(prompt.Messages().isEmpty());
+    }
+
     // A server database that cannot be reached or holds no database of the program is no failed upgrade:
     // nothing is attempted or changed, and the reason does not speak of an upgrade.
     void unreadableServerDatabaseIsNotUpgraded_data() {
