@@ -78,6 +78,9 @@ void CheckNow(QWidget* parent) {
 }
 
 bool RunAutomatic(QWidget* parent, DatabaseBackup::Kind kind) {
+    if (!DatabaseBackup::AppliesToDatabase())
+        return true; // the server's own backups keep a server database
+
     const QString title = kind == DatabaseBackup::Kind::AtStart ? QStringLiteral("启动时自动备份")
                                                                 : QStringLiteral("退出前自动备份");
     const DatabaseBackup::Result result =

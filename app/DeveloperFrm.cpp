@@ -1,5 +1,6 @@
 #include "app/DeveloperFrm.h"
 
+#include "db/DatabaseSession.h"
 #include "db/ResultSet.h"
 #include "helpers/ADOHelper.h"
 #include "helpers/AppEnvironment.h"
@@ -22,12 +23,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-// The table list's query; the word table stands in double quotes, which SQLite reads as a text here.
-const QString kTableListSql = QStringLiteral(" SELECT name , \n"
-                                             "        sql    \n"
-                                             " FROM   sqlite_master  \n"
-                                             " WHERE  type = \"table\"; ");
 
 constexpr int kSqlBoxHeight = 150;
 constexpr int kTreeWidth = 150;
@@ -267,7 +262,7 @@ void TfrmDeveloper::LoadTableList() {
 
     // One query fills both lists (a failure is reported once).
     ResultSet query;
-    if (!GetQuery(query, kTableListSql))
+    if (!GetQuery(query, DatabaseSession::Dialect().TableListSql()))
         return;
 
     for (query.First(); !query.Eof(); query.Next())

@@ -9,6 +9,13 @@
 StartUp::DatabaseState StartUp::PrepareDatabase(Moment moment,
                                                 const QList<DatabaseSetup::Migration>& migrations) {
     using Outcome = DatabaseSetup::UpgradeResult::Outcome;
+    // Settings that name no database leave every database alone: the login says why at each try.
+    if (const QString problem = DatabaseSession::SettingsProblem(); !problem.isEmpty()) {
+        if (moment == Moment::BeforeLogin)
+            return DatabaseState::NotRead;
+        ShowError(UserLogin::ConnectionFailureText(problem));
+        return DatabaseState::Stop;
+    }
     const SqlConnection::Options options = DatabaseSession::CurrentOptions();
     // What a killed "加密数据库" or "解密数据库" left beside the file goes first: an unfinished copy may hold
     // the data without the key.

@@ -10,6 +10,7 @@
 #include "db/SqlConnection.h"
 #include "helpers/ADOHelper.h"
 #include "helpers/AppEnvironment.h"
+#include "helpers/CommandLineOptions.h"
 #include "helpers/IniHelper.h"
 #include "receipts/ImportSamples.h"
 #include "receipts/ImportTable.h"
@@ -93,6 +94,21 @@ CommandLineModes::Mode ImportMode(const QString& option, const ImportRun& import
             }};
 }
 
+// "OPTION [--data FOLDER]": a mode whose only argument is the program folder. Empty text when the arguments
+// are right, else why not.
+QString ParseDataFolderOnly(const QStringList& args, const QString& option, QString* folder) {
+    const CommandLineOptions::Parsed parsed = CommandLineOptions::Parse(
+        args, {{option, QString(), false, /*flag=*/true},
+               {QStringLiteral("--data"), QStringLiteral("程序文件夹（其中有 Data 文件夹）")}});
+    if (!parsed.ok)
+        return parsed.error;
+    for (const CommandLineOptions::Value& v : parsed.values) {
+        if (v.option == QLatin1String("--data"))
+            *folder = v.value;
+    }
+    return QString();
+}
+
 // The command-line modes.
 QList<CommandLineModes::Mode> Modes() {
     QList<CommandLineModes::Mode> modes;
@@ -108,6 +124,23 @@ QList<CommandLineModes::Mode> Modes() {
                       outcome.out.prepend(result.message);
                       return outcome;
                   }});
+    // receiptdesk --init-server [--data FOLDER]: sets up the empty server database that the settings PgHost,
+    // PgPort, PgDatabase and PgUser of FOLDER/Data/Config.ini name, whatever DBKind says; refuses when any of
+    // the program's tables is there.
+    modes.append(
+        {QStringLiteral("--init-server"),
+         QStringLiteral("用法：receiptdesk --init-server [--data 程序文件夹]"), false,
+         [](const QStringList& args) {
+             QString folder;
+             if (const QString wrong = ParseDataFolderOnly(args, QStringLiteral("--init-server"), &folder);
+                 !wrong.isEmpty())
+                 return Outcome::WrongArguments(wrong);
+             if (auto failed = CommandLineModes::OpenDataFolder(folder, QStringLiteral("无法建立数据库")))
+                 return *failed;
+             const DatabaseSetup::InitResult result =
+                 DatabaseSetup::InitServer(DatabaseSession::ServerOptions());
+             return result.ok ? Outcome::Success(result.message) : Outcome::Failure(result.message);
+         }});
     // receiptdesk --add-templates [FOLDER]: puts the default templates that are missing into
     // FOLDER/Data/Template and the sample import workbooks into FOLDER (an update of an installed program);
     // files that are there stay as they are.

@@ -506,7 +506,7 @@ static int BuildDatabase(int argc, char* argv[], const QString& folder, int rows
     ReceiptMaker maker(20260101, std::clamp(rows / 100, 300, 3000));
     Schedule schedule(rows, QDate(2026, 1, 1), 365);
     qint64 changes = 0;
-    if (!db.Execute(QStringLiteral("BEGIN IMMEDIATE"), {}, &changes, &error)) {
+    if (!db.Execute(db.Dialect().BeginWrite(), {}, &changes, &error)) {
         Fail(error.message);
         return 1;
     }

@@ -110,7 +110,7 @@ int Run(int argc, char* argv[], const QString& folder, int rows) {
     QStringList fields;
     for (const GridColumn& c : columns)
         fields << c.field;
-    const QString sql = QStringLiteral("select %1\nfrom   tb_ReceiptMain\nwhere  IfNull(IsDeleted,0) <> 1\n"
+    const QString sql = QStringLiteral("select %1\nfrom   tb_ReceiptMain\nwhere  coalesce(IsDeleted,0) <> 1\n"
                                        "order by  id desc")
                             .arg(fields.join(QStringLiteral(", ")));
 

@@ -47,7 +47,7 @@ std::optional<ReceiptStats::Filter> EveryFilterOn() {
     ResultSet row;
     if (!GetQuery(row,
                   QStringLiteral("select ReceiptDate, InDate, Paytype, Accountant, Term, Payee, Creator, "
-                                 "Status from tb_ReceiptMain where IfNull(IsDeleted, 0) <> 1 "
+                                 "Status from tb_ReceiptMain where coalesce(IsDeleted, 0) <> 1 "
                                  "order by Id limit 1")) ||
         row.RecordCount() == 0)
         return std::nullopt;

@@ -126,7 +126,7 @@ bool ReadSummary(SqlConnection& db, Summary* summary, SqlError* error, bool with
 }
 
 SqlConnection::Options OptionsFor(const QString& path) {
-    SqlConnection::Options options = DatabaseSession::CurrentOptions();
+    SqlConnection::Options options = DatabaseSession::FileOptions();
     options.path = path;
     options.create = false;
     return options;
@@ -245,6 +245,8 @@ QString CopyBytes(int from, QFileDevice& to, const Progress& progress, const QSt
 
 Result Make(const QString& target, const Progress& progress) {
     const QString failure = QStringLiteral("备份失败：");
+    if (!AppliesToDatabase())
+        return Failure(failure + ServerDatabaseText());
     SqlError error;
     SqlConnection* session = DatabaseSession::Connection(&error);
     if (!session)
@@ -458,8 +460,18 @@ QStringList Rotate(const QString& folder, int keep) {
     return removed;
 }
 
+bool AppliesToDatabase() {
+    return DatabaseSession::Kind() == DatabaseKind::SQLite;
+}
+
+QString ServerDatabaseText() {
+    return QStringLiteral(
+        "网络版的数据库在数据库服务器上，由服务器备份（如 pg_dump）；本程序只备份、恢复和检查"
+        "单机版的数据库文件");
+}
+
 bool StartBackupDue() {
-    if (!ReadSetting(Setting::BackupOnStart))
+    if (!AppliesToDatabase() || !ReadSetting(Setting::BackupOnStart))
         return false;
     const QDate today = AppEnvironment::Now().date();
     const QList<Entry> entries = List(Folder(), false);
@@ -478,6 +490,10 @@ Result MakeAutomatic(Kind kind, const Progress& progress) {
 
 CheckResult Check(const Progress& progress) {
     CheckResult result;
+    if (!AppliesToDatabase()) {
+        result.error = ServerDatabaseText();
+        return result;
+    }
     const QList<Entry> backups = List(Folder(), false);
     if (!backups.isEmpty()) {
         result.hasBackup = true;
@@ -485,7 +501,7 @@ CheckResult Check(const Progress& progress) {
     }
     SqlConnection db;
     SqlError error;
-    if (!db.Open(DatabaseSession::CurrentOptions(), &error)) {
+    if (!db.Open(DatabaseSession::FileOptions(), &error)) {
         result.error = error.message;
         return result;
     }

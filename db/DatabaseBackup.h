@@ -108,6 +108,11 @@ void Inspect(Entry* entry);
 // that is usable. Answers the paths removed.
 QStringList Rotate(const QString& folder, int keep);
 
+// Backups, the restore and the check are for the database file. A server database (DBKind = PostgreSQL) is
+// backed up on its server (pg_dump); these say so instead, and no automatic backup is due.
+bool AppliesToDatabase();
+QString ServerDatabaseText();
+
 // Whether a backup is due at this start: [Main] BackupOnStart and no start backup of today's date yet.
 bool StartBackupDue();
 // An automatic backup into Folder(), then the rotation with [Main] BackupKeep.

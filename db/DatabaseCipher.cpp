@@ -81,6 +81,9 @@ bool DatabaseCipher::IsPlainSqliteFile(const QString& path) {
 QString DatabaseCipher::Rekey(const SqlConnection::Options& source, bool encrypt, const QByteArray& targetKey,
                               const std::function<QString()>& commit) {
     const QString failure = encrypt ? QStringLiteral("加密数据库失败：") : QStringLiteral("解密数据库失败：");
+    if (source.kind != DatabaseKind::SQLite)
+        return failure +
+               QStringLiteral("网络版的数据库在数据库服务器上，没有本程序的密钥（设置 DBKind = PostgreSQL）");
     DatabaseSession::CloseConnection();
 
     const QString path = QFileInfo(source.path).absoluteFilePath();
@@ -188,6 +191,8 @@ QString DatabaseCipher::Rekey(const SqlConnection::Options& source, bool encrypt
 }
 
 QString DatabaseCipher::RecoverInterruptedRekey(const SqlConnection::Options& current) {
+    if (current.kind != DatabaseKind::SQLite)
+        return QString(); // a server database has no key of the program's
     const QString path = QFileInfo(current.path).absoluteFilePath();
     // The copy never took the original's place: it is only ever an unfinished or unused piece.
     RemoveCopy(CopyPath(path));

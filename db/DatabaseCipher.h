@@ -15,15 +15,16 @@
 namespace DatabaseCipher {
 
 // Rewrites the file source.path, opened as source describes, so that it carries targetKey (encrypt = true)
-// or no key (encrypt = false). Empty text on success, otherwise the reason. Closes the shared connection.
-// commit (when given) records the new state elsewhere (the settings file) once the new file is in place and
-// checked, while the original is still kept: it answers empty text, or the reason it failed, and then the
-// original is put back. A run killed before commit is undone at the next start, one killed after it is
-// finished (RecoverInterruptedRekey).
+// or no key (encrypt = false); a server database (source.kind) is refused. Empty text on success, otherwise
+// the reason. Closes the shared connection. commit (when given) records the new state elsewhere (the settings
+// file) once the new file is in place and checked, while the original is still kept: it answers empty text,
+// or the reason it failed, and then the original is put back. A run killed before commit is undone at the
+// next start, one killed after it is finished (RecoverInterruptedRekey).
 QString Rekey(const SqlConnection::Options& source, bool encrypt, const QByteArray& targetKey = {},
               const std::function<QString()>& commit = {});
 
-// Cleans up after a Rekey that was killed part-way, for the file that current describes: the unfinished
+// Cleans up after a Rekey that was killed part-way, for the file that current describes (nothing for a
+// server database): the unfinished
 // copy goes, and of the original kept aside and the file under the real name the one that opens with the
 // current key settings stays under the real name. A kept original that neither settles is left alone.
 // Answers a note for the user when the original was put back, empty text otherwise.

@@ -88,6 +88,8 @@ Result Restore(const QString& backup, const Progress& progress) {
     const QString database = QFileInfo(DatabaseSession::DatabasePath()).absoluteFilePath();
     const QString dataFolder = QFileInfo(database).absolutePath();
     const QString chosen = QFileInfo(backup).absoluteFilePath();
+    if (!DatabaseBackup::AppliesToDatabase())
+        return Refusal(DatabaseBackup::ServerDatabaseText());
     if (!QFileInfo(chosen).isFile())
         return Refusal(QStringLiteral("找不到备份文件：%1").arg(QDir::toNativeSeparators(chosen)));
     if (chosen == database ||
@@ -139,14 +141,14 @@ Result Restore(const QString& backup, const Progress& progress) {
             DatabaseBackup::NewPath(DatabaseBackup::Folder(), DatabaseBackup::Kind::BeforeRestore);
         SqlConnection current;
         SqlError openError;
-        const bool opens = current.Open(DatabaseSession::CurrentOptions(), &openError);
+        const bool opens = current.Open(DatabaseSession::FileOptions(), &openError);
         current.Close();
         // A database that opens is kept as a checked backup; one that does not, or fails the check (a
         // damaged database is what a restore is often for), byte for byte.
         bool keptChecked = false;
         if (opens && lock.IsHeld()) {
-            const Result made = DatabaseBackup::MakeFrom(DatabaseSession::CurrentOptions(), lock.Descriptor(),
-                                                         kept, progress);
+            const Result made =
+                DatabaseBackup::MakeFrom(DatabaseSession::FileOptions(), lock.Descriptor(), kept, progress);
             if (made.cancelled) {
                 result = Result();
                 result.cancelled = true;
@@ -178,7 +180,7 @@ Result Restore(const QString& backup, const Progress& progress) {
 
     // A backup made by an earlier version of the program gets the changes of the schema it lacks.
     const DatabaseSetup::UpgradeResult upgrade =
-        DatabaseSetup::UpgradeDatabase(DatabaseSession::CurrentOptions());
+        DatabaseSetup::UpgradeDatabase(DatabaseSession::FileOptions());
     if (!upgrade.Ok()) {
         result.ok = false;
         result.error = QStringLiteral("备份已放回，但无法升级：%1").arg(upgrade.message);

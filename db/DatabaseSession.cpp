@@ -8,6 +8,12 @@
 namespace {
 
 struct SessionState {
+    DatabaseKind kind = DatabaseKind::SQLite;
+    bool kindUnknown = false; // DBKind names no kind
+    QString kindText;
+    ServerAddress server{QString::fromUtf8(Setting::PgHost.defaultValue), Setting::PgPort.defaultValue,
+                         QString::fromUtf8(Setting::PgDatabase.defaultValue),
+                         QString::fromUtf8(Setting::PgUser.defaultValue)};
     bool noKey = false;
     QByteArray key = QByteArray(Setting::DBKey.defaultValue);
     int busyTimeoutMs = 5000;
@@ -30,6 +36,23 @@ QString DatabaseSession::DatabasePath() {
     return AppEnvironment::DataPath(QStringLiteral("Data/Data.dll"));
 }
 
+DatabaseKind DatabaseSession::Kind() {
+    return State().kind;
+}
+
+void DatabaseSession::SetKind(DatabaseKind kind) {
+    State().kind = kind;
+    State().kindUnknown = false;
+}
+
+ServerAddress DatabaseSession::Server() {
+    return State().server;
+}
+
+void DatabaseSession::SetServer(const ServerAddress& server) {
+    State().server = server;
+}
+
 bool DatabaseSession::CipherKeyFlag() {
     return State().noKey;
 }
@@ -45,6 +68,17 @@ void DatabaseSession::SetKey(const QString& key) {
 void DatabaseSession::LoadSettings() {
     SetCipherKeyFlag(ReadSetting(Setting::DBPwdEmpty));
     SetKey(ReadSetting(Setting::DBKey));
+    SetServer({ReadSetting(Setting::PgHost).trimmed(), ReadSetting(Setting::PgPort),
+               ReadSetting(Setting::PgDatabase).trimmed(), ReadSetting(Setting::PgUser).trimmed()});
+    const QString kindText = ReadSetting(Setting::DBKind);
+    DatabaseKind kind = DatabaseKind::SQLite;
+    if (kindText.trimmed().isEmpty() || KindFromText(kindText, &kind)) {
+        SetKind(kind);
+    } else {
+        State().kind = DatabaseKind::SQLite;
+        State().kindUnknown = true;
+        State().kindText = kindText;
+    }
 }
 
 void DatabaseSession::SetBusyTimeout(int milliseconds) {
@@ -53,6 +87,10 @@ void DatabaseSession::SetBusyTimeout(int milliseconds) {
 }
 
 SqlConnection::Options DatabaseSession::CurrentOptions() {
+    return State().kind == DatabaseKind::PostgreSQL ? ServerOptions() : FileOptions();
+}
+
+SqlConnection::Options DatabaseSession::FileOptions() {
     SqlConnection::Options options;
     options.path = DatabasePath();
     options.useKey = !State().noKey;
@@ -61,14 +99,38 @@ SqlConnection::Options DatabaseSession::CurrentOptions() {
     return options;
 }
 
+SqlConnection::Options DatabaseSession::ServerOptions() {
+    SqlConnection::Options options;
+    options.kind = DatabaseKind::PostgreSQL;
+    options.server = State().server;
+    options.busyTimeoutMs = State().busyTimeoutMs;
+    return options;
+}
+
+QString DatabaseSession::SettingsProblem() {
+    if (!State().kindUnknown)
+        return QString();
+    return QStringLiteral("设置文件（Data/Config.ini）中 DBKind 的值“%1”不对：应为 SQLite（单机版）或 "
+                          "PostgreSQL（网络版）")
+        .arg(State().kindText);
+}
+
 SqlConnection* DatabaseSession::Connection(SqlError* error) {
-    SqlConnection& connection = State().connection;
+    SessionState& state = State();
+    if (const QString problem = SettingsProblem(); !problem.isEmpty()) {
+        if (error)
+            *error = SqlError::Other(problem);
+        return nullptr;
+    }
+    SqlConnection& connection = state.connection;
     const SqlConnection::Options wanted = CurrentOptions();
-    if (connection.IsOpen() && connection.OpenedWith().SameFileAndKey(wanted))
+    if (connection.IsOpen() && connection.OpenedWith().SameTarget(wanted) && connection.IsUsable())
         return &connection;
     CloseConnection();
     // A missing file, or one on a file system without such locks, is left to Open, which says what is wrong.
-    if (State().lock.Take(wanted.path, DatabaseLock::Mode::Shared) == DatabaseLock::Outcome::Busy) {
+    // A server keeps its own locks.
+    if (wanted.kind == DatabaseKind::SQLite &&
+        State().lock.Take(wanted.path, DatabaseLock::Mode::Shared) == DatabaseLock::Outcome::Busy) {
         if (error)
             *error = SqlError::Other(QStringLiteral("数据库正在恢复，请稍后再试"));
         return nullptr;

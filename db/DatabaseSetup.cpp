@@ -3,6 +3,8 @@
 #include "db/DatabaseSession.h"
 #include "db/FileSafety.h"
 #include "db/PasswordHash.h"
+#include "db/SchemaCatalogue.h"
+#include "db/SchemaTranslator.h"
 #include "helpers/AppEnvironment.h"
 
 #include <QDir>
@@ -28,13 +30,46 @@ QString ReadResource(const QString& path) {
 // Runs sql inside one transaction on db; rolls back on failure.
 bool RunInTransaction(SqlConnection& db, const QString& sql, SqlError* error) {
     qint64 changes = 0;
-    if (!db.Execute(QStringLiteral("BEGIN IMMEDIATE"), {}, &changes, error))
+    if (!db.Execute(db.Dialect().BeginWrite(), {}, &changes, error))
         return false;
     if (db.Execute(sql, {}, &changes, error) && db.Execute(QStringLiteral("COMMIT"), {}, &changes, error))
         return true;
     SqlError ignored;
     db.Execute(QStringLiteral("ROLLBACK"), {}, &changes, &ignored);
     return false;
+}
+
+// The super administrator, who logs in without a password until one is set.
+bool AddSuperAdministrator(SqlConnection& db, const QString& emptyPasswordHash, SqlError* error) {
+    qint64 changes = 0;
+    return db.Execute(
+        QStringLiteral("INSERT INTO tb_User (RealName, Password, Power, Status) VALUES (?, ?, ?, ?)"),
+        {QStringLiteral("超级管理员"), emptyPasswordHash, QStringLiteral("超级管理员"),
+         QStringLiteral("有效")},
+        &changes, error);
+}
+
+// Any number, as long as it is the program's own: the transaction-scoped lock two setups or upgrades of one
+// server database take, so that the second waits for the first and then sees what it did.
+constexpr qint64 kSetupLock = 0x7265636470; // "recdp"
+
+bool TakeSetupLock(SqlConnection& db, SqlError* error) {
+    ResultSet rows;
+    return db.Query(QStringLiteral("select pg_advisory_xact_lock(?)"), {kSetupLock}, &rows, error);
+}
+
+void RollBack(SqlConnection& db) {
+    SqlError ignored;
+    qint64 none = 0;
+    db.Execute(QStringLiteral("ROLLBACK"), {}, &none, &ignored);
+}
+
+// The schema version a server database records; -1 with the reason in error when it cannot be read.
+int ServerVersion(SqlConnection& db, SqlError* error) {
+    const QString version = db.QueryValue(db.Dialect().SchemaVersionSql(), error);
+    if (error->IsSet())
+        return -1;
+    return version.toInt();
 }
 
 // An exclusive hold on a folder for as long as it lives, so that two setups of the same folder cannot run
@@ -100,16 +135,11 @@ QString DatabaseSetup::CreateDatabase(const SqlConnection::Options& options) {
     {
         SqlConnection db;
         SqlError error;
-        qint64 changes = 0;
         const bool ok =
             db.Open(create, &error) &&
             RunInTransaction(db, schema + QStringLiteral("\nPRAGMA user_version = %1;").arg(SchemaVersion()),
                              &error) &&
-            db.Execute(
-                QStringLiteral("INSERT INTO tb_User (RealName, Password, Power, Status) VALUES (?, ?, ?, ?)"),
-                {QStringLiteral("超级管理员"), adminHash, QStringLiteral("超级管理员"),
-                 QStringLiteral("有效")},
-                &changes, &error);
+            AddSuperAdministrator(db, adminHash, &error);
         db.Close();
         if (!ok) {
             QFile::remove(partial);
@@ -143,7 +173,7 @@ DatabaseSetup::InitResult DatabaseSetup::InitDataFolder() {
             return {false, QStringLiteral("无法创建文件夹：%1").arg(folder + sub)};
     }
     DatabaseSession::LoadSettings();
-    const SqlConnection::Options options = DatabaseSession::CurrentOptions();
+    const SqlConnection::Options options = DatabaseSession::FileOptions();
     // Two setups started at once: the first makes the database, the second refuses.
     const FolderHold hold(QFileInfo(options.path).absolutePath());
     if (hold.Taken())
@@ -156,9 +186,168 @@ DatabaseSetup::InitResult DatabaseSetup::InitDataFolder() {
     return {true, QStringLiteral("已创建数据库：%1").arg(options.path)};
 }
 
+QStringList DatabaseSetup::ServerSchemaStatements(bool initialRows, QString* error) {
+    const QString schema = ReadResource(QStringLiteral(":/sql/schema.sql"));
+    if (schema.isEmpty()) {
+        *error = QStringLiteral("程序缺少数据库结构文件");
+        return {};
+    }
+    const SchemaTranslator::Translation translation = SchemaTranslator::ToServer(schema);
+    if (!translation.ok) {
+        *error = translation.error;
+        return {};
+    }
+    QStringList statements = SchemaTranslator::VersionTableStatements();
+    for (const QString& statement : translation.statements) {
+        const QString first = statement.section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty).toUpper();
+        const bool row = first == QLatin1String("INSERT") || first == QLatin1String("UPDATE") ||
+                         first == QLatin1String("DELETE");
+        if (initialRows || !row)
+            statements << statement;
+    }
+    statements << SqlDialect::For(DatabaseKind::PostgreSQL).SetSchemaVersionSql(SchemaVersion());
+    return statements;
+}
+
+bool DatabaseSetup::AlignServerIdentities(SqlConnection& db, SqlError* error) {
+    for (const QString& name : SchemaCatalogue::Program().SchemaTableNames()) {
+        const SchemaTranslator::Table* table = SchemaCatalogue::Program().Find(name);
+        const QString key = table ? table->KeyColumn() : QString();
+        if (key.isEmpty())
+            continue;
+        // The sequence behind the identity is found by the table's name (folded as an unquoted name is)
+        // and the column's name as the server keeps it.
+        ResultSet rows;
+        const QString sql =
+            QStringLiteral("select setval(pg_get_serial_sequence(?, ?), coalesce(max(%1), 0) + 1, "
+                           "false) from %2")
+                .arg(key, table->name);
+        if (!db.Query(sql, {table->name, key.toLower()}, &rows, error))
+            return false;
+    }
+    return true;
+}
+
+bool DatabaseSetup::ProgramTablesPresent(SqlConnection& db, QStringList* present, SqlError* error) {
+    QStringList tables;
+    if (!db.TableNames(&tables, error))
+        return false;
+    present->clear();
+    for (const QString& name : SchemaCatalogue::Program().SchemaTableNames()) {
+        if (tables.contains(name, Qt::CaseInsensitive))
+            present->append(name);
+    }
+    return true;
+}
+
+DatabaseSetup::InitResult DatabaseSetup::InitServer(const SqlConnection::Options& options) {
+    const QString where = options.server.Text();
+    const QString failure = QStringLiteral("建立数据库失败：");
+    QString problem;
+    const QStringList statements = ServerSchemaStatements(true, &problem);
+    if (statements.isEmpty())
+        return {false, failure + problem};
+    const QString adminHash = PasswordHash::Hash(QString());
+    if (adminHash.isEmpty())
+        return {false, failure + QStringLiteral("无法生成密码摘要")};
+
+    SqlConnection db;
+    SqlError error;
+    if (!db.Open(options, &error))
+        return {false, failure + error.message};
+    qint64 changes = 0;
+    if (!db.Execute(db.Dialect().BeginWrite(), {}, &changes, &error) || !TakeSetupLock(db, &error))
+        return {false, failure + error.message};
+    QStringList present;
+    if (!ProgramTablesPresent(db, &present, &error)) {
+        RollBack(db);
+        return {false, failure + error.message};
+    }
+    if (!present.isEmpty()) {
+        RollBack(db);
+        return {false, QStringLiteral("数据库服务器上的数据库 %1 已有本程序的数据表（%2），未做任何改动")
+                           .arg(where, present.join(QStringLiteral("、")))};
+    }
+    for (const QString& statement : statements) {
+        if (!db.Execute(statement, {}, &changes, &error)) {
+            RollBack(db);
+            return {false, failure + error.message};
+        }
+    }
+    if (!AddSuperAdministrator(db, adminHash, &error) || !AlignServerIdentities(db, &error) ||
+        !db.Execute(QStringLiteral("COMMIT"), {}, &changes, &error)) {
+        RollBack(db);
+        return {false, failure + error.message};
+    }
+    return {true, QStringLiteral("已在数据库服务器上建立本程序的数据表：%1").arg(where)};
+}
+
+namespace {
+
+DatabaseSetup::UpgradeResult UpgradeServer(const SqlConnection::Options& options,
+                                           const QList<DatabaseSetup::Migration>& migrations) {
+    using Outcome = DatabaseSetup::UpgradeResult::Outcome;
+    const QString failure = QStringLiteral("升级数据库失败：");
+    const int target = migrations.isEmpty() ? 1 : migrations.last().version;
+    SqlConnection db;
+    SqlError error;
+    if (!db.Open(options, &error))
+        return {Outcome::NotRead, error.message};
+    QStringList present;
+    if (!DatabaseSetup::ProgramTablesPresent(db, &present, &error))
+        return {Outcome::NotRead, error.message};
+    if (!present.contains(SchemaTranslator::VersionTable()))
+        return {Outcome::NotRead,
+                present.isEmpty()
+                    ? QStringLiteral("数据库服务器上的数据库 %1 还没有本程序的数据表：请先运行 receiptdesk "
+                                     "--init-server")
+                          .arg(options.server.Text())
+                    : QStringLiteral("这不是本程序的数据库：%1").arg(options.server.Text())};
+    int version = ServerVersion(db, &error);
+    if (version < 0)
+        return {Outcome::NotRead, error.message};
+    if (version >= target)
+        return {Outcome::UpToDate, QString()};
+
+    // The shared connection may hold statements prepared on the tables as they were.
+    DatabaseSession::CloseConnection();
+    qint64 changes = 0;
+    const auto failed = [&](const QString& reason) {
+        RollBack(db);
+        return DatabaseSetup::UpgradeResult{Outcome::Failed,
+                                            failure + reason + QStringLiteral("（数据库未改动）")};
+    };
+    if (!db.Execute(db.Dialect().BeginWrite(), {}, &changes, &error) || !TakeSetupLock(db, &error))
+        return failed(error.message);
+    // Another workstation may have done it while this one waited for the lock.
+    version = ServerVersion(db, &error);
+    if (version < 0)
+        return failed(error.message);
+    for (const DatabaseSetup::Migration& m : migrations) {
+        if (m.version <= version)
+            continue;
+        const SchemaTranslator::Translation translation = SchemaTranslator::ToServer(m.sql);
+        if (!translation.ok)
+            return failed(translation.error);
+        for (const QString& statement :
+             translation.statements + QStringList{db.Dialect().SetSchemaVersionSql(m.version)}) {
+            if (!db.Execute(statement, {}, &changes, &error))
+                return failed(error.message);
+        }
+        SchemaCatalogue::Program().Add(translation);
+    }
+    if (!db.Execute(QStringLiteral("COMMIT"), {}, &changes, &error))
+        return failed(error.message);
+    return {version >= target ? Outcome::UpToDate : Outcome::Upgraded, QString()};
+}
+
+} // namespace
+
 DatabaseSetup::UpgradeResult DatabaseSetup::UpgradeDatabase(const SqlConnection::Options& options,
                                                             const QList<Migration>& migrations) {
     using Outcome = UpgradeResult::Outcome;
+    if (options.kind == DatabaseKind::PostgreSQL)
+        return UpgradeServer(options, migrations);
     const QString failure = QStringLiteral("升级数据库失败：");
     const int target = migrations.isEmpty() ? 1 : migrations.last().version;
     int version = 0;

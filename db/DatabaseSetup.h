@@ -33,6 +33,23 @@ struct InitResult {
 // another process is making one in the same folder.
 InitResult InitDataFolder();
 
+// The statements that set up an empty server database from the same schema and migrations as the file
+// (SchemaTranslator): the version table, every table and index, and with initialRows the schema's initial
+// rows; the schema version last. Empty, with the reason in error, when the schema holds a statement the
+// server could not take.
+QStringList ServerSchemaStatements(bool initialRows, QString* error);
+// Sets every row-id column's identity of the server database past the largest id stored, so that the next
+// insert gets a new one after rows were put in with their ids (the initial rows, a copied file).
+bool AlignServerIdentities(SqlConnection& db, SqlError* error);
+// The program's tables (the version table included) that the database of db holds already, as declared;
+// empty when it holds none.
+bool ProgramTablesPresent(SqlConnection& db, QStringList* present, SqlError* error);
+
+// Sets up the empty server database options names (receiptdesk --init-server): every table, index and
+// initial row and the super administrator, in one transaction. Refuses, changing nothing, when any of the
+// program's tables is there already (also when another workstation is setting it up at the same moment).
+InitResult InitServer(const SqlConnection::Options& options);
+
 struct UpgradeResult {
     enum class Outcome {
         UpToDate, // the file has every migration; it was not touched
@@ -47,7 +64,11 @@ struct UpgradeResult {
     bool Ok() const { return outcome == Outcome::UpToDate || outcome == Outcome::Upgraded; }
 };
 // Applies to the file the migrations it lacks, in one transaction, after keeping a copy of the file
-// ("Data.dll.v<old version>.<time>.bak"). A file of the current version is left untouched.
+// ("Data.dll.v<old version>.<time>.bak"). A file of the current version is left untouched. A server
+// database gets its missing migrations in one transaction as well, under a lock that makes a second
+// workstation starting at the same time wait and then find the work done; no copy is kept there (the
+// server's own backups are the copy): a migration that fails leaves the server database as it was, since
+// the server undoes a failed transaction's changes to tables too.
 UpgradeResult UpgradeDatabase(const SqlConnection::Options& options,
                               const QList<Migration>& migrations = Migrations());
 

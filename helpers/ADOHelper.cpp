@@ -31,6 +31,16 @@ bool TestConnection(QString* reason) {
     return false;
 }
 
+bool TestConnection(const SqlConnection::Options& options, QString* reason) {
+    SqlConnection connection;
+    SqlError error;
+    if (connection.Open(options, &error))
+        return true;
+    if (reason)
+        *reason = error.message;
+    return false;
+}
+
 bool GetQuery(ResultSet& query, const QString& sql, const SqlParams& params) {
     query.Close();
     SqlConnection* connection = ConnectionFor(QStringLiteral("GetQuery"));

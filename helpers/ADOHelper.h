@@ -14,6 +14,9 @@
 // True when the database file opens with the current key settings (a fresh connection is made). When it
 // does not, reason (if given) receives why (never the key); nothing is shown.
 bool TestConnection(QString* reason = nullptr);
+// The same for a database that options describe (a server's settings not saved yet): a connection of its
+// own is opened and closed again; the shared one is left as it is.
+bool TestConnection(const SqlConnection::Options& options, QString* reason = nullptr);
 
 // Fetches the whole result of sql into query; false (query closed) after a reported error.
 bool GetQuery(ResultSet& query, const QString& sql, const SqlParams& params = {});

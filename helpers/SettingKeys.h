@@ -26,6 +26,14 @@ inline constexpr TextSetting Developer{"Developer", ""};
 inline constexpr BoolSetting DBPwdEmpty{"DBPwdEmpty", false};
 // The cipher key of the database file. Never shown, logged or put into a message.
 inline constexpr TextSetting DBKey{"DBKey", "Zq4rT8mW2nLx6"};
+// Which database the program works on: "SQLite" (the encrypted file Data/Data.dll; DBPwdEmpty and DBKey are
+// its settings) or "PostgreSQL" (a database server that several workstations share, named by the four Pg
+// keys). No password is kept here: libpq reads it from the password file (PGPASSFILE, else ~/.pgpass).
+inline constexpr TextSetting DBKind{"DBKind", "SQLite"};
+inline constexpr TextSetting PgHost{"PgHost", "localhost"};
+inline constexpr IntSetting PgPort{"PgPort", 5432};
+inline constexpr TextSetting PgDatabase{"PgDatabase", "receiptdesk"};
+inline constexpr TextSetting PgUser{"PgUser", "receiptdesk"};
 // The three marker pairs of the maintenance password (helpers/MaintenancePassword.h), each written as its
 // two-character leading marker followed by its three-character middle marker. Never shown or logged.
 inline constexpr TextSetting ServiceMarks0{"ServiceMarks0", "WHSFB"};

@@ -157,7 +157,7 @@ Result Run(const QList<QStringList>& rows, bool firstRowIsTitle, const Columns& 
     int next = first;
     while (next < rows.size()) {
         const int batchStart = next;
-        if (!Execute(*connection, QStringLiteral("BEGIN IMMEDIATE"), &error)) {
+        if (!Execute(*connection, connection->Dialect().BeginWrite(), &error)) {
             stop(batchStart, QStringLiteral("无法写入数据库"), error);
             break;
         }

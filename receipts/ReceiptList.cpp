@@ -123,7 +123,7 @@ ReceiptList::DateRange ReceiptList::QuickChoiceRange(QuickChoice choice, const Q
 }
 
 QString ReceiptList::LiveReceiptsSource() {
-    return QStringLiteral("from   tb_ReceiptMain\nwhere  IfNull(IsDeleted,0) <> 1");
+    return QStringLiteral("from   tb_ReceiptMain\nwhere  coalesce(IsDeleted,0) <> 1");
 }
 
 QString ReceiptList::DayBeginText(const QDate& day) {
@@ -170,34 +170,34 @@ bool ReceiptList::SetReceiptStatus(const QString& number, const QString& status,
     return ExecSQL(
         QStringLiteral("update tb_ReceiptMain set\nStatus             = ?\n,VoidReason         = ?\n"
                        ",StatusEditCount    = StatusEditCount + 1\n,LastStatusEditor   = ?\n"
-                       ",LastStatusEditTime = ?\nwhere ReceiptNo    = ?\n  and IfNull(IsDeleted,0) <> 1\n"),
+                       ",LastStatusEditTime = ?\nwhere ReceiptNo    = ?\n  and coalesce(IsDeleted,0) <> 1\n"),
         {status, isVoid ? QVariant(reason) : QVariant(), user, DateTimeText(now), number});
 }
 
 bool ReceiptList::DeleteReceipt(const QString& number, const QString& user, const QDateTime& now) {
     return ExecSQL(
         QStringLiteral("update tb_ReceiptMain set\nIsDeleted       =1\n,DeleteTime      = ?\n,Deleter  "
-                       "       = ?\nwhere ReceiptNo = ?\n  and IfNull(IsDeleted,0) <> 1\n"),
+                       "       = ?\nwhere ReceiptNo = ?\n  and coalesce(IsDeleted,0) <> 1\n"),
         {DateTimeText(now), user, number});
 }
 
 bool ReceiptList::DeleteAllReceipts(const QString& user, const QDateTime& now) {
     return ExecSQL(
         QStringLiteral("update tb_ReceiptMain set\nIsDeleted  =1\n,DeleteTime = ?\n,Deleter    = ?\n"
-                       "where IfNull(IsDeleted,0) <> 1\n"),
+                       "where coalesce(IsDeleted,0) <> 1\n"),
         {DateTimeText(now), user});
 }
 
 bool ReceiptList::IsLive(const QString& number) {
     return Exists(QStringLiteral("select 1\nfrom   tb_ReceiptMain\nwhere  ReceiptNo = ?\n  and  "
-                                 "IfNull(IsDeleted,0) <> 1\n"),
+                                 "coalesce(IsDeleted,0) <> 1\n"),
                   {number});
 }
 
 int ReceiptList::LiveReceiptCount() {
     ResultSet rows;
     if (!GetQuery(rows, QStringLiteral(
-                            "select count(*)\nfrom   tb_ReceiptMain\nwhere  IfNull(IsDeleted,0) <> 1\n")) ||
+                            "select count(*)\nfrom   tb_ReceiptMain\nwhere  coalesce(IsDeleted,0) <> 1\n")) ||
         rows.RecordCount() == 0)
         return -1;
     return int(rows.Integer(0, 0));

@@ -142,11 +142,15 @@ std::optional<ReceiptStats::Query> ReceiptStats::SumsQuery(const Filter& filter,
     const QString group = groupBy.isEmpty() ? QStringLiteral("''") : GroupExpression(groupBy);
     if (group.isEmpty())
         return std::nullopt;
-    // round() takes halves away from zero; the cast makes the sum one of integers.
+    // Each amount is rounded to the fen, halves away from zero; the cast makes the sum one of 64-bit
+    // integers.
+    const SqlDialect& dialect = DatabaseSession::Dialect();
     QStringList columns{group + QStringLiteral(" as GroupValue"), QStringLiteral("count(*) as Receipts")};
     for (const char* field : kAmountFields)
-        columns << QStringLiteral("coalesce(sum(cast(round(%1 * 100) as integer)), 0) as Sum%2")
-                       .arg(QuoteIdentifier(QString::fromLatin1(field)), QString::fromLatin1(field));
+        columns << QStringLiteral("coalesce(sum(cast(%1 as bigint)), 0) as Sum%2")
+                       .arg(dialect.RoundHalfAway(QuoteIdentifier(QString::fromLatin1(field)) +
+                                                  QStringLiteral(" * 100")),
+                            QString::fromLatin1(field));
     Query query;
     QStringList lines{QStringLiteral("select ") + columns.join(QStringLiteral(", "))};
     lines << SourceLines(filter, query.params);

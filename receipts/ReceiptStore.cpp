@@ -15,9 +15,6 @@
 
 namespace {
 
-// SQLite's result code for a violated constraint (SQLITE_CONSTRAINT), in the low byte of extended codes too.
-constexpr int kConstraintViolated = 19;
-
 // The value of one column from the current receipt or pupil. Amounts go in as numbers, so that the table
 // keeps them as REAL; every other value as the text the record holds.
 QVariant ColumnValue(const ReceiptColumn& column, const TReceiptMain& receipt, const TStudent& student) {
@@ -50,9 +47,7 @@ QString UpdateStatement() {
 
 // The insert failed because the receipt number is already stored (the number's unique index).
 bool NumberTaken(const SqlError& error) {
-    return (error.code & 0xff) == kConstraintViolated &&
-           error.message.contains(QStringLiteral("UNIQUE constraint failed")) &&
-           error.message.contains(QStringLiteral("ReceiptNO"), Qt::CaseInsensitive);
+    return error.IsDuplicateOf(QStringLiteral("ReceiptNO"));
 }
 
 // An amount with two decimals ("1200.50"), rounded as its capital digit columns round it
@@ -108,7 +103,8 @@ qint64 AddReceiptMain() {
         // A generator that answers nothing new cannot help, and its own failure has been reported.
         qint64 none = 0;
         SqlError unused;
-        if (NumberTaken(error) && connection->Execute(QStringLiteral("BEGIN IMMEDIATE"), {}, &none, &error)) {
+        if (NumberTaken(error) &&
+            connection->Execute(connection->Dialect().BeginWrite(), {}, &none, &error)) {
             const QString next = NextReceiptNo();
             std::optional<qint64> id;
             if (!next.isEmpty() && next != receipt.ReceiptNo) {

@@ -13,7 +13,7 @@ int RunForNumbers(const QString& statement, const QStringList& numbers) {
     SqlError error;
     SqlConnection* connection = DatabaseSession::Connection(&error);
     qint64 none = 0;
-    if (!connection || !connection->Execute(QStringLiteral("BEGIN IMMEDIATE"), {}, &none, &error)) {
+    if (!connection || !connection->Execute(connection->Dialect().BeginWrite(), {}, &none, &error)) {
         ShowMethodError(QStringLiteral("ExecSQL"), error.message);
         return -1;
     }

@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools
-    libsqlcipher-dev sqlcipher libsodium-dev
+    libsqlcipher-dev sqlcipher libsodium-dev libpq-dev
     libfreexl-dev libxlsxwriter-dev libzip-dev libzint-dev libcups2-dev
     fonts-arphic-uming fonts-wqy-microhei
     qt6-translations-l10n
@@ -16,10 +16,12 @@ packages=(
 # Needed only to run the tests: scripts/install-deps.sh --tests (scripts/test.sh does so): a decoder for the
 # barcodes drawn, a real print queue that writes PDF files (CUPS with cups-pdf, set up by
 # scripts/setup-test-printer.sh), the tools that read those files back, and a virtual X display with a
-# tool that finds windows and types on them (the program started as a clerk starts it).
+# tool that finds windows and types on them (the program started as a clerk starts it), and a PostgreSQL
+# server for the test suites that run on both kinds of database (scripts/pg-test-cluster.sh).
 test_packages=(
     libzxing-dev cups printer-driver-cups-pdf poppler-utils
     xvfb xdotool
+    postgresql
 )
 if [ "${1:-}" = "--tests" ]; then
     packages+=("${test_packages[@]}")

@@ -2,8 +2,11 @@
 #include "db/DatabaseSession.h"
 #include "db/DatabaseSetup.h"
 #include "db/PasswordHash.h"
+#include "db/SchemaCatalogue.h"
+#include "db/SchemaTranslator.h"
 #include "helpers/ADOHelper.h"
 #include "helpers/SettingKeys.h"
+#include "support/ProgramRun.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TestDatabase.h"
 
@@ -15,7 +18,7 @@ namespace {
 
 // Turns the open test file into one of the first version: tb_ReceiptMain without the columns added since
 // (its rows kept), tb_Translate with the first version's texts only (row 1 and 2 keep those texts), and
-// user_version 1. Empty text when done, else the reason.
+// schema version 1 (on the server as on the file). Empty text when done, else the reason.
 QString MakeFirstVersionFile() {
     SqlError error;
     SqlConnection* connection = DatabaseSession::Connection(&error);
@@ -40,9 +43,9 @@ QString MakeFirstVersionFile() {
             "Item3 TEXT, Item4 TEXT, Item5 TEXT, Item6 TEXT, Item7 TEXT, Item8 TEXT, Logo BLOB, QRCode "
             "BLOB);\n"
             "insert into tb_Translate (%2) select %2 from tb_OldTexts;\n"
-            "drop table tb_OldTexts;\n"
-            "PRAGMA user_version = 1;")
-            .arg(receiptColumns.join(QStringLiteral(", ")), translateColumns);
+            "drop table tb_OldTexts;\n%3;")
+            .arg(receiptColumns.join(QStringLiteral(", ")), translateColumns,
+                 connection->Dialect().SetSchemaVersionSql(1));
     qint64 changes = 0;
     if (!connection->Execute(sql, {}, &changes, &error))
         return error.message;
@@ -58,12 +61,14 @@ class TestDatabaseSetup : public QObject {
 private slots:
     void freshDatabaseHoldsWhatTheProgramNeeds() {
         TestDatabase db;
-        QVERIFY2(db.IsValid(), qPrintable(db.Error()));
+        QVERIFY_TEST_DATABASE(db);
         ScriptedPrompt prompt;
         QVERIFY(QDir(db.DataPath("Data/Template")).exists());
         QVERIFY(QDir(db.DataPath("Data/Grid")).exists());
-        QVERIFY(!DatabaseCipher::IsPlainSqliteFile(db.DatabasePath()));
-        QVERIFY(!QFileInfo::exists(db.DatabasePath() + ".new"));
+        if (!db.IsServer()) {
+            QVERIFY(!DatabaseCipher::IsPlainSqliteFile(db.DatabasePath()));
+            QVERIFY(!QFileInfo::exists(db.DatabasePath() + ".new"));
+        }
 
         ResultSet rs;
         QVERIFY(GetQuery(rs, "select * from tb_ReceiptMain"));
@@ -175,11 +180,12 @@ private slots:
             QVERIFY(Exists(QStringLiteral("select 1 from %1").arg(list)));
         QVERIFY(Exists("select 1 from tb_Accountant union all select 1 from tb_Payee") == false);
 
-        // The developer console's query relies on a double-quoted string literal.
-        QVERIFY(GetQuery(
-            rs, " SELECT name , \n        sql    \n FROM   sqlite_master  \n WHERE  type = \"table\"; "));
+        // The developer console's table list (on the file its query relies on a double-quoted string
+        // literal) and the schema version.
+        QVERIFY(GetQuery(rs, DatabaseSession::Dialect().TableListSql()));
         QVERIFY(rs.RecordCount() >= 11);
-        QVERIFY(GetQuery(rs, "PRAGMA user_version"));
+        QVERIFY(rs.Text(0, rs.FieldIndex("sql")).startsWith("CREATE TABLE"));
+        QVERIFY(GetQuery(rs, DatabaseSession::Dialect().SchemaVersionSql()));
         QCOMPARE(rs.Integer(0, 0), qint64(DatabaseSetup::SchemaVersion()));
         QVERIFY(prompt.Messages().isEmpty());
     }
@@ -193,7 +199,9 @@ private slots:
     void setupNeverTouchesAnExistingDatabase() {
         QFETCH(QByteArray, content);
         TestDatabase db;
-        QVERIFY2(db.IsValid(), qPrintable(db.Error()));
+        QVERIFY_TEST_DATABASE(db);
+        if (db.IsServer())
+            QSKIP("the database file: the server's counterpart is initServerRefusesWhereTablesAre");
         if (!content.isNull()) {
             QFile file(db.DatabasePath());
             QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -222,7 +230,7 @@ private slots:
 
     void upgradeAppliesOnlyMissingMigrationsAndKeepsACopy() {
         TestDatabase db;
-        QVERIFY2(db.IsValid(), qPrintable(db.Error()));
+        QVERIFY_TEST_DATABASE(db);
         ScriptedPrompt prompt;
         QVERIFY(ExecSQL("insert into tb_ReceiptMain (ReceiptNO, StudentName) values ('1', '王小丫')"));
         // The program's own migrations, which a new file has, then two more.
@@ -239,23 +247,26 @@ private slots:
         QVERIFY(upgraded.message.isEmpty());
 
         ResultSet rs;
-        QVERIFY(GetQuery(rs, "PRAGMA user_version"));
+        QVERIFY(GetQuery(rs, DatabaseSession::Dialect().SchemaVersionSql()));
         QCOMPARE(rs.Integer(0, 0), current + 2);
         QVERIFY(GetQuery(rs, "select Hint from tb_Translate where id = 2"));
         QCOMPARE(rs.Text(0, 0), QStringLiteral("说明"));
+        QCOMPARE(rs.FieldName(0), QStringLiteral("Hint"));
         QVERIFY(Exists("tb_ReceiptMain", "StudentName", QStringLiteral("王小丫")));
+        // The file keeps a copy; the server has none to keep (its own backups are the copy).
         const QStringList backups =
             QDir(db.DataPath("Data"))
                 .entryList({QStringLiteral("Data.dll.v%1.*.bak").arg(current)}, QDir::Files);
-        QCOMPARE(backups.size(), 1);
+        QCOMPARE(backups.size(), db.IsServer() ? 0 : 1);
 
-        // A file that is up to date is left alone: no second copy.
+        // A database that is up to date is left alone: no second copy.
         DatabaseSession::CloseConnection();
         const QByteArray upToDate = FileDigest(db.DatabasePath());
         QCOMPARE(DatabaseSetup::UpgradeDatabase(options, migrations).outcome,
                  DatabaseSetup::UpgradeResult::Outcome::UpToDate);
         QCOMPARE(FileDigest(db.DatabasePath()), upToDate);
-        QCOMPARE(QDir(db.DataPath("Data")).entryList({QStringLiteral("*.bak")}, QDir::Files).size(), 1);
+        QCOMPARE(QDir(db.DataPath("Data")).entryList({QStringLiteral("*.bak")}, QDir::Files).size(),
+                 db.IsServer() ? 0 : 1);
         QVERIFY(prompt.Messages().isEmpty());
     }
 
@@ -263,7 +274,7 @@ private slots:
     // receipts keep every value, a receipt voided before has no reason, and a new one can be stored.
     void firstVersionFileTakesTheShippedMigrations() {
         TestDatabase db;
-        QVERIFY2(db.IsValid(), qPrintable(db.Error()));
+        QVERIFY_TEST_DATABASE(db);
         ScriptedPrompt prompt;
         QVERIFY(ExecSQL("insert into tb_ReceiptMain (ReceiptNO, Status, StudentName, Total) "
                         "values ('V1', '作废', '王小丫', 1200.5)"));
@@ -276,7 +287,7 @@ private slots:
         const DatabaseSetup::UpgradeResult upgraded =
             DatabaseSetup::UpgradeDatabase(DatabaseSession::CurrentOptions());
         QCOMPARE(upgraded.outcome, DatabaseSetup::UpgradeResult::Outcome::Upgraded);
-        QVERIFY(GetQuery(rs, "PRAGMA user_version"));
+        QVERIFY(GetQuery(rs, DatabaseSession::Dialect().SchemaVersionSql()));
         QCOMPARE(rs.Integer(0, 0), qint64(DatabaseSetup::SchemaVersion()));
         QVERIFY(GetQuery(rs, "select Status, StudentName, Total, VoidReason from tb_ReceiptMain"));
         QCOMPARE(rs.RecordCount(), 1);
@@ -292,7 +303,7 @@ private slots:
     // new file's.
     void upgradeAddsTheNewInterfaceTexts() {
         TestDatabase db;
-        QVERIFY2(db.IsValid(), qPrintable(db.Error()));
+        QVERIFY_TEST_DATABASE(db);
         ScriptedPrompt prompt;
         ResultSet rs;
         QVERIFY(GetQuery(rs, "select * from tb_Translate order by id"));
@@ -317,22 +328,46 @@ private slots:
         QVERIFY(prompt.Messages().isEmpty());
     }
 
-    void failedUpgradeLeavesTheFileAsItWas() {
+    // A migration that fails undoes the ones before it too; on the server so does one it could not take.
+    void failedUpgradeLeavesTheDatabaseAsItWas_data() {
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("missing table") << "ALTER TABLE tb_Nothing ADD COLUMN x TEXT;"
+                                       << "tb_Nothing";
+        if (TestOnServer())
+            QTest::newRow("a form the server cannot take")
+                << "CREATE TRIGGER t AFTER INSERT ON tb_User BEGIN SELECT 1; END;"
+                << "无法用于数据库服务器";
+    }
+    void failedUpgradeLeavesTheDatabaseAsItWas() {
+        QFETCH(QString, second);
+        QFETCH(QString, reason);
         TestDatabase db;
-        QVERIFY2(db.IsValid(), qPrintable(db.Error()));
+        QVERIFY_TEST_DATABASE(db);
         DatabaseSession::CloseConnection();
         const QByteArray before = FileDigest(db.DatabasePath());
         const int current = DatabaseSetup::SchemaVersion();
         const QList<DatabaseSetup::Migration> migrations = {
-            {current + 1, "ALTER TABLE tb_Translate ADD COLUMN Hint TEXT;"},
-            {current + 2, "ALTER TABLE tb_Nothing ADD COLUMN x TEXT;"}};
+            {current + 1, "ALTER TABLE tb_Translate ADD COLUMN Hint TEXT;"}, {current + 2, second}};
         const DatabaseSetup::UpgradeResult result =
             DatabaseSetup::UpgradeDatabase(DatabaseSession::CurrentOptions(), migrations);
         QCOMPARE(result.outcome, DatabaseSetup::UpgradeResult::Outcome::Failed);
         QVERIFY2(result.message.startsWith(QStringLiteral("升级数据库失败：")), qPrintable(result.message));
-        QVERIFY(result.message.contains("tb_Nothing"));
+        // (A server names a table as it keeps it, in lower case.)
+        QVERIFY2(result.message.contains(reason, Qt::CaseInsensitive), qPrintable(result.message));
         DatabaseSession::CloseConnection();
         QCOMPARE(FileDigest(db.DatabasePath()), before);
+        ScriptedPrompt prompt;
+        ResultSet rs;
+        QVERIFY(GetQuery(rs, DatabaseSession::Dialect().SchemaVersionSql()));
+        QCOMPARE(rs.Integer(0, 0), qint64(current));
+        SqlError error;
+        QList<SqlConnection::ColumnInfo> columns;
+        QVERIFY(DatabaseSession::Connection(&error)->Columns("tb_Translate", &columns, &error));
+        QVERIFY(!columns.isEmpty());
+        for (const SqlConnection::ColumnInfo& column : columns)
+            QVERIFY(column.name != QLatin1String("Hint"));
+        QVERIFY(prompt.Messages().isEmpty());
     }
 
     // A file that cannot be read is no failed upgrade: nothing is attempted, changed or copied, and the
@@ -357,7 +392,9 @@ private slots:
         QFETCH(QString, fault);
         QFETCH(QString, reason);
         TestDatabase db;
-        QVERIFY2(db.IsValid(), qPrintable(db.Error()));
+        QVERIFY_TEST_DATABASE(db);
+        if (db.IsServer())
+            QSKIP("the database file: the server's counterpart is unreadableServerDatabaseIsNotUpgraded");
         ScriptedPrompt prompt;
         SqlConnection::Options options = DatabaseSession::CurrentOptions();
         const QString rightKey = QString::fromUtf8(options.key);
@@ -390,6 +427,176 @@ private slots:
         QVERIFY(!result.message.contains(rightKey) && !result.message.contains("Falsch-9"));
         QCOMPARE(FileDigest(db.DatabasePath()), before);
         QVERIFY(QDir(db.DataPath("Data")).entryList({QStringLiteral("*.bak")}, QDir::Files).isEmpty());
+        QVERIFY(prompt.Messages().isEmpty());
+    }
+
+    // A server database and the file made from the one schema hold the same tables, the same columns in the
+    // same order with the same kinds of value, and the same initial rows.
+    void serverAndFileAreMadeFromOneSource() {
+        if (!TestOnServer())
+            QSKIP("compares the file with a server database: the _pg run");
+        TestDatabase server;
+        QVERIFY_TEST_DATABASE(server);
+        SqlConnection::Options fileOptions;
+        fileOptions.path = server.DataPath("Data/Data.dll");
+        fileOptions.key = "Zq4rT8mW2nLx6";
+        QCOMPARE(DatabaseSetup::CreateDatabase(fileOptions), QString());
+        SqlConnection file;
+        SqlConnection db;
+        SqlError error;
+        QVERIFY2(file.Open(fileOptions, &error), qPrintable(error.message));
+        QVERIFY2(db.Open(DatabaseSession::ServerOptions(), &error), qPrintable(error.message));
+
+        QStringList fileTables;
+        QStringList serverTables;
+        QVERIFY(file.TableNames(&fileTables, &error));
+        QVERIFY(db.TableNames(&serverTables, &error));
+        QVERIFY(serverTables.removeAll(SchemaTranslator::VersionTable()) == 1);
+        fileTables.sort(Qt::CaseInsensitive);
+        serverTables.sort(Qt::CaseInsensitive);
+        QCOMPARE(serverTables, fileTables);
+        QVERIFY(fileTables.contains("tb_ReceiptMain"));
+
+        for (const QString& table : fileTables) {
+            QList<SqlConnection::ColumnInfo> fileColumns;
+            QList<SqlConnection::ColumnInfo> serverColumns;
+            QVERIFY(file.Columns(table, &fileColumns, &error));
+            QVERIFY(db.Columns(table, &serverColumns, &error));
+            QCOMPARE(serverColumns.size(), fileColumns.size());
+            for (qsizetype i = 0; i < fileColumns.size(); ++i) {
+                QCOMPARE(serverColumns[i].name, fileColumns[i].name);
+                QCOMPARE(serverColumns[i].kind, fileColumns[i].kind);
+            }
+            ResultSet fileRows;
+            ResultSet serverRows;
+            const QString all = QStringLiteral("select * from %1 order by 1").arg(table);
+            QVERIFY(file.Query(all, {}, &fileRows, &error));
+            QVERIFY(db.Query(all, {}, &serverRows, &error));
+            QCOMPARE(serverRows.FieldNames(), fileRows.FieldNames());
+            QCOMPARE(serverRows.RecordCount(), fileRows.RecordCount());
+            for (int r = 0; r < fileRows.RecordCount(); ++r) {
+                for (int f = 0; f < fileRows.FieldCount(); ++f) {
+                    if (fileRows.FieldName(f) == QLatin1String("Password")) {
+                        // A salted hash: another each time, and either lets in with the empty password.
+                        QVERIFY(PasswordHash::Verify(serverRows.Text(r, f), QString()));
+                        continue;
+                    }
+                    QCOMPARE(serverRows.TypeAt(r, f), fileRows.TypeAt(r, f));
+                    QCOMPARE(serverRows.Text(r, f), fileRows.Text(r, f));
+                }
+            }
+        }
+    }
+
+    // receiptdesk --init-server sets up an empty server database once; where any of the program's tables
+    // is, it changes nothing and ends with 1; a wrong command line ends with 2.
+    void initServerRefusesWhereTablesAre() {
+        if (!TestOnServer())
+            QSKIP("a server database: the _pg run");
+        TestDatabase db(TestDatabase::Setup::Empty);
+        QVERIFY_TEST_DATABASE(db);
+        ScriptedPrompt prompt;
+        const auto run = [&db](const QStringList& more) {
+            return RunProgram(QStringLiteral(RECEIPTDESK_PATH),
+                              QStringList{"--init-server", "--data", db.Path()} + more,
+                              QStringLiteral("no-such-platform"));
+        };
+        const ProgramRun first = run({});
+        QCOMPARE(first.exitCode, 0);
+        QVERIFY2(first.out.contains(QStringLiteral("已在数据库服务器上建立本程序的数据表")),
+                 qPrintable(first.out));
+        QVERIFY(Exists("tb_User", "RealName", QStringLiteral("超级管理员")));
+        // The rows put in with their ids leave the ids after them free.
+        QCOMPARE(ExecSQLWithId("insert into tb_Translate (Title) values ('三')"), 3);
+        QVERIFY(ExecSQLWithId("insert into tb_Status (Name) values ('待定')") > 3);
+
+        const ProgramRun again = run({});
+        QCOMPARE(again.exitCode, 1);
+        QVERIFY2(again.err.contains(QStringLiteral("已有本程序的数据表")), qPrintable(again.err));
+        QVERIFY(Exists("tb_Translate", "Title", QStringLiteral("三")));
+
+        // One table of the program is enough to refuse.
+        QStringList others = SchemaCatalogue::Program().SchemaTableNames();
+        others.removeAll("tb_Student");
+        QVERIFY(!ExecSQL("drop table " + others.join(", ")));
+        const DatabaseSetup::InitResult refused = DatabaseSetup::InitServer(DatabaseSession::ServerOptions());
+        QVERIFY(!refused.ok);
+        QVERIFY2(refused.message.contains("tb_Student") && !refused.message.contains("tb_User"),
+                 qPrintable(refused.message));
+        QStringList tables;
+        SqlError error;
+        QVERIFY(DatabaseSession::Connection(&error)->TableNames(&tables, &error));
+        QCOMPARE(tables, QStringList{"tb_Student"});
+
+        const ProgramRun wrong = run({"--bogus"});
+        QCOMPARE(wrong.exitCode, 2);
+        QVERIFY2(wrong.err.contains(QStringLiteral("用法：receiptdesk --init-server")),
+                 qPrintable(wrong.err));
+        QVERIFY(prompt.Messages().isEmpty());
+    }
+
+    // receiptdesk --init-data lays out the folder and its file also where the settings name a server; the
+    // server database is not touched.
+    void initDataMakesTheFileAlsoBesideAServer() {
+        if (!TestOnServer())
+            QSKIP("settings that name a server: the _pg run");
+        TestDatabase db;
+        QVERIFY_TEST_DATABASE(db);
+        ScriptedPrompt prompt;
+        QVERIFY(ExecSQL("insert into tb_Term (Name) values ('服务器上的')"));
+        const DatabaseSetup::InitResult made = DatabaseSetup::InitDataFolder();
+        QVERIFY2(made.ok, qPrintable(made.message));
+        QVERIFY(QFileInfo(db.DatabasePath()).isFile());
+        QVERIFY(!QFileInfo::exists(db.DatabasePath() + ".new"));
+        QCOMPARE(DatabaseSession::Kind(), DatabaseKind::PostgreSQL);
+        QVERIFY(Exists("tb_Term", "Name", QStringLiteral("服务器上的")));
+        SqlConnection file;
+        SqlError error;
+        QVERIFY2(file.Open(DatabaseSession::FileOptions(), &error), qPrintable(error.message));
+        QCOMPARE(file.QueryValue("select count(*) from tb_Term where Name = '服务器上的'"),
+                 QStringLiteral("0"));
+        QVERIFY(prompt.Messages().isEmpty());
+    }
+
+    // A server database that cannot be reached or holds no database of the program is no failed upgrade:
+    // nothing is attempted or changed, and the reason does not speak of an upgrade.
+    void unreadableServerDatabaseIsNotUpgraded_data() {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("no server there") << "port"
+                                         << "无法连接数据库服务器";
+        QTest::newRow("no such database") << "database"
+                                          << "无法连接数据库服务器";
+        QTest::newRow("no tables yet") << "empty"
+                                       << "请先运行 receiptdesk --init-server";
+        QTest::newRow("another program's database") << "foreign"
+                                                    << "这不是本程序的数据库";
+    }
+    void unreadableServerDatabaseIsNotUpgraded() {
+        QFETCH(QString, fault);
+        QFETCH(QString, reason);
+        if (!TestOnServer())
+            QSKIP("a server database: the _pg run");
+        TestDatabase db(TestDatabase::Setup::Empty);
+        QVERIFY_TEST_DATABASE(db);
+        ScriptedPrompt prompt;
+        SqlConnection::Options options = DatabaseSession::ServerOptions();
+        if (fault == "port")
+            options.server.port = 1;
+        else if (fault == "database")
+            options.server.database = "receiptdesk_no_such_database";
+        else if (fault == "foreign")
+            ExecSQL("CREATE TABLE tb_User (ID INTEGER PRIMARY KEY, RealName TEXT)");
+        const QList<DatabaseSetup::Migration> migrations = {
+            {2, "ALTER TABLE tb_Translate ADD COLUMN Hint TEXT;"}};
+        const DatabaseSetup::UpgradeResult result = DatabaseSetup::UpgradeDatabase(options, migrations);
+        QCOMPARE(result.outcome, DatabaseSetup::UpgradeResult::Outcome::NotRead);
+        QVERIFY2(result.message.contains(reason), qPrintable(result.message));
+        QVERIFY(!result.message.contains(QStringLiteral("升级")));
+        QStringList tables;
+        SqlError error;
+        QVERIFY(DatabaseSession::Connection(&error)->TableNames(&tables, &error));
+        QCOMPARE(tables, fault == "foreign" ? QStringList{"tb_User"} : QStringList());
         QVERIFY(prompt.Messages().isEmpty());
     }
 

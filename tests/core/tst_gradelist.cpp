@@ -51,7 +51,7 @@ class TestGradeList : public QObject {
 private slots:
     void init() {
         m_db = std::make_unique<TestDatabase>();
-        QVERIFY2(m_db->IsValid(), qPrintable(m_db->Error()));
+        QVERIFY_TEST_DATABASE(*m_db);
         m_prompt = std::make_unique<ScriptedPrompt>();
     }
     void cleanup() {

@@ -96,7 +96,7 @@ private slots:
     // A new database holds the texts the windows are built with, the same in both rows.
     void aNewDatabaseChangesNothing() {
         TestDatabase db;
-        QVERIFY2(db.IsValid(), qPrintable(db.Error()));
+        QVERIFY_TEST_DATABASE(db);
         ScriptedPrompt prompt;
         const TextPairs pairs = LoadPairs();
         QVERIFY(pairs.size() >= 26);
@@ -113,7 +113,7 @@ private slots:
     // case is the same column.
     void savingTheTextInUseKeepsItAsTyped() {
         TestDatabase db;
-        QVERIFY2(db.IsValid(), qPrintable(db.Error()));
+        QVERIFY_TEST_DATABASE(db);
         ScriptedPrompt prompt;
         const QString text = QStringLiteral(" 本收据是缴费凭证，\n请妥善保管。\n'家长' 签收 ");
         QCOMPARE(SaveTextInUse("remark", text), QString());
@@ -141,7 +141,7 @@ private slots:
     void savingRefusesWhatIsNoText() {
         QFETCH(QString, column);
         TestDatabase db;
-        QVERIFY2(db.IsValid(), qPrintable(db.Error()));
+        QVERIFY_TEST_DATABASE(db);
         ScriptedPrompt prompt;
         const QByteArray before = FileDigest(db.DatabasePath());
         QVERIFY(!SaveTextInUse(column, "x").isEmpty());
@@ -156,7 +156,7 @@ private slots:
     // wanted, neither is written.
     void savingWithoutItsRowIsNoSuccess() {
         TestDatabase db;
-        QVERIFY2(db.IsValid(), qPrintable(db.Error()));
+        QVERIFY_TEST_DATABASE(db);
         ScriptedPrompt prompt;
         QVERIFY(ExecSQL("delete from tb_Translate where id = 2"));
         QCOMPARE(SaveTextInUse("Title", "新标题"), QStringLiteral("界面文字表中没有第 2 行（使用中的文字）"));

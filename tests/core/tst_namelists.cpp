@@ -36,7 +36,7 @@ class TestNameLists : public QObject {
 private slots:
     void init() {
         m_session = std::make_unique<TestSession>();
-        QVERIFY2(m_session->IsValid(), qPrintable(m_session->Error()));
+        QVERIFY_TEST_DATABASE(*m_session);
     }
     void cleanup() { m_session.reset(); }
 

@@ -48,9 +48,10 @@ bool AddReceipt(const QString& number, bool inRecycleBin = false) {
 
 // Receipts numbered fixed + first ... fixed + last, each running number padded to width.
 bool AddReceiptRun(const QString& fixed, int first, int last, int width) {
-    return ExecSQL("with recursive n(i) as (select ? union all select i + 1 from n where i < ?)"
-                   " insert into tb_ReceiptMain (ReceiptNO) select ? || printf('%0*d', ?, i) from n",
-                   {first, last, fixed, width});
+    QList<SqlParams> rows;
+    for (int i = first; i <= last; ++i)
+        rows.append({fixed + QString::number(i).rightJustified(width, QLatin1Char('0'))});
+    return InsertRows(QStringLiteral("tb_ReceiptMain"), {QStringLiteral("ReceiptNO")}, rows);
 }
 
 } // namespace
@@ -65,7 +66,7 @@ private slots:
             "formatReceiptDate", "formatReceiptDateUsesTheTwentyFourHourClock", "padReceiptNumber"};
         if (!withoutDatabase.contains(QTest::currentTestFunction())) {
             m_db = std::make_unique<TestDatabase>();
-            QVERIFY2(m_db->IsValid(), qPrintable(m_db->Error()));
+            QVERIFY_TEST_DATABASE(*m_db);
         }
         m_prompt = std::make_unique<ScriptedPrompt>();
         m_now = kNewYear;
@@ -318,7 +319,8 @@ private slots:
         QCOMPARE(NextReceiptNo(), QStringLiteral("201801010005"));
         QCOMPARE(m_prompt->Messages().size(), 1);
         QCOMPARE(m_prompt->Messages().first().kind, UiPrompt::Kind::Error);
-        QVERIFY(m_prompt->Messages().first().text.contains("tb_ReceiptMain"));
+        // (A server names the table as it keeps it, in lower case.)
+        QVERIFY(m_prompt->Messages().first().text.contains("tb_ReceiptMain", Qt::CaseInsensitive));
         QVERIFY(!ReceiptNoExists("201801010005"));
         QCOMPARE(m_prompt->Messages().size(), 2);
         QCOMPARE(StoredCounter(), (Counter{4, 20180101, 5}));

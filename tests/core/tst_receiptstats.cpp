@@ -152,6 +152,7 @@ private slots:
         QFETCH(QStringList, filter);
         QFETCH(QStringList, numbers);
         Fixture f;
+        QVERIFY_TEST_DATABASE(f.db);
         QVERIFY(f.ready);
         const ReceiptStats::Filter value = MakeFilter(filter);
 
@@ -179,6 +180,7 @@ private slots:
 
     void rowsHaveTheListsColumnsWithoutTicks() {
         Fixture f;
+        QVERIFY_TEST_DATABASE(f.db);
         QVERIFY(f.ready);
         ResultSet rows;
         const ReceiptStats::Query query = ReceiptStats::RowsQuery({});
@@ -220,6 +222,7 @@ private slots:
         QFETCH(QString, groupBy);
         QFETCH(QStringList, lines);
         Fixture f;
+        QVERIFY_TEST_DATABASE(f.db);
         QVERIFY(f.ready);
         const ReceiptStats::Result result = ReceiptStats::Summarise({}, groupBy);
         QVERIFY2(result.ok, qPrintable(result.error));
@@ -230,6 +233,7 @@ private slots:
 
     void refusesUnknownGroupColumn() {
         Fixture f;
+        QVERIFY_TEST_DATABASE(f.db);
         QVERIFY(f.ready);
         for (const QString& column : {QStringLiteral("StudentName"), QStringLiteral("grade"),
                                       QStringLiteral("Grade; drop table tb_ReceiptMain")}) {
@@ -244,13 +248,15 @@ private slots:
     // or adding them as floating point loses cents.
     void sumsAreExactToTheCent() {
         Fixture f;
+        QVERIFY_TEST_DATABASE(f.db);
         QVERIFY(f.ready);
-        QVERIFY(ExecSQL(
-            QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 3000)\n"
-                           "insert into tb_ReceiptMain (ReceiptNO, ReceiptDate, Grade, Total, Discount, "
-                           "Actual, Prepay, Unpay)\n"
-                           "select printf('N%05d', i), '2024-05-01 08:00:00', '中一班', 0.29, 1.15, 0.57, "
-                           "0.1, 0.2 from n")));
+        QList<SqlParams> rows;
+        for (int i = 1; i <= 3000; ++i)
+            rows.append({QStringLiteral("N%1").arg(i, 5, 10, QLatin1Char('0')), "2024-05-01 08:00:00",
+                         "中一班", 0.29, 1.15, 0.57, 0.1, 0.2});
+        QVERIFY(InsertRows(
+            "tb_ReceiptMain",
+            {"ReceiptNO", "ReceiptDate", "Grade", "Total", "Discount", "Actual", "Prepay", "Unpay"}, rows));
         ReceiptStats::Filter filter;
         filter.beginDate = {true, QDate(2024, 5, 1)};
         const ReceiptStats::Result result = ReceiptStats::Summarise(filter, QStringLiteral("Grade"));
@@ -274,6 +280,7 @@ private slots:
 
     void programPrintsTheTable() {
         Fixture f;
+        QVERIFY_TEST_DATABASE(f.db);
         QVERIFY(f.ready);
         DatabaseSession::CloseConnection();
         const ProgramRun run = RunProgram({"--stats", "--group-by", "Month", "--term", " 2024春 ", "--from",
@@ -314,6 +321,7 @@ private slots:
         QFETCH(int, exitCode);
         QFETCH(QString, fragment);
         Fixture f;
+        QVERIFY_TEST_DATABASE(f.db);
         QVERIFY(f.ready);
         DatabaseSession::CloseConnection();
         QTemporaryDir empty;

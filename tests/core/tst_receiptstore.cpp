@@ -122,7 +122,7 @@ class TestReceiptStore : public QObject {
 private slots:
     void init() {
         m_db = std::make_unique<TestDatabase>();
-        QVERIFY2(m_db->IsValid(), qPrintable(m_db->Error()));
+        QVERIFY_TEST_DATABASE(*m_db);
         m_prompt = std::make_unique<ScriptedPrompt>();
         AppEnvironment::SetClock([] { return kNow; });
         CurrentReceipt() = {};
@@ -183,7 +183,9 @@ private slots:
         QCOMPARE(AddReceiptMain(), 0);
         QCOMPARE(m_prompt->Count(UiPrompt::Kind::Error), 1);
         QVERIFY(m_prompt->OnlyMessage().contains("ExecSQL"));
-        QVERIFY(m_prompt->OnlyMessage().contains("tb_ReceiptMain.StudentName"));
+        // The column refused, in the database's words.
+        QVERIFY(m_prompt->OnlyMessage().contains(m_db->IsServer() ? "(studentname)=(小明)"
+                                                                  : "tb_ReceiptMain.StudentName"));
         QCOMPARE(CurrentReceipt().ReceiptNo, QStringLiteral("R-002"));
         QCOMPARE(ReceiptCount(), 1);
         ResultSet numbering;
@@ -193,14 +195,23 @@ private slots:
 
     // A number that stays taken whatever is tried ends the attempts with one error box.
     void numberThatStaysTakenEndsTheRetries() {
-        ExecSQL("create trigger test_always_taken before insert on tb_ReceiptMain begin "
-                "select raise(abort, 'UNIQUE constraint failed: tb_ReceiptMain.ReceiptNO'); end");
+        if (m_db->IsServer()) {
+            ExecSQL(
+                "create function test_always_taken() returns trigger language plpgsql as $$ begin "
+                "raise unique_violation using message = 'duplicate key value violates unique constraint', "
+                "detail = 'Key (receiptno)=(' || new.receiptno || ') already exists.'; end $$");
+            ExecSQL("create trigger test_always_taken before insert on tb_ReceiptMain for each row "
+                    "execute function test_always_taken()");
+        } else {
+            ExecSQL("create trigger test_always_taken before insert on tb_ReceiptMain begin "
+                    "select raise(abort, 'UNIQUE constraint failed: tb_ReceiptMain.ReceiptNO'); end");
+        }
         QVERIFY(FillCurrent(kFirst));
         QVERIFY(m_prompt->Messages().isEmpty());
 
         QCOMPARE(AddReceiptMain(), 0);
         QCOMPARE(m_prompt->Count(UiPrompt::Kind::Error), 1);
-        QVERIFY(m_prompt->OnlyMessage().contains("ReceiptNO"));
+        QVERIFY(m_prompt->OnlyMessage().contains("ReceiptNO", Qt::CaseInsensitive));
         QCOMPARE(ReceiptCount(), 0);
     }
 

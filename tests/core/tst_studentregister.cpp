@@ -63,7 +63,7 @@ class TestStudentRegister : public QObject {
 private slots:
     void init() {
         m_db = std::make_unique<TestDatabase>();
-        QVERIFY2(m_db->IsValid(), qPrintable(m_db->Error()));
+        QVERIFY_TEST_DATABASE(*m_db);
         m_prompt = std::make_unique<ScriptedPrompt>();
         CurrentStudent() = TStudent();
     }

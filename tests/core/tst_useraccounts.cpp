@@ -67,7 +67,7 @@ class TestUserAccounts : public QObject {
 private slots:
     void init() {
         m_session = std::make_unique<TestSession>(TestSession::SuperAdmin());
-        QVERIFY2(m_session->IsValid(), qPrintable(m_session->Error()));
+        QVERIFY_TEST_DATABASE(*m_session);
         QVERIFY(AddFixtureUsers());
         CurrentUser() = LoggedIn(QStringLiteral("超级管理员"));
     }

@@ -56,7 +56,7 @@ class TestDeleted : public QObject {
 private slots:
     void init() {
         m_session = std::make_unique<TestSession>();
-        QVERIFY2(m_session->IsValid(), qPrintable(m_session->Error()));
+        QVERIFY_TEST_DATABASE(*m_session);
         AddReceipts();
         m_form = std::make_unique<TfrmDeleted>();
         m_form->show();
@@ -75,9 +75,10 @@ private slots:
             QVERIFY(ClickRow(m_form->tvDeleted, number, Qt::LeftButton, "Selected"));
         QTest::mouseClick(m_form->btnRestore, Qt::LeftButton);
         QCOMPARE(Binned(), QStringLiteral("B2 B5"));
-        QCOMPARE(Column("select ReceiptNO || ':' || IfNull(DeleteTime, '-') || ':' || IfNull(Deleter, '-') "
-                        "from tb_ReceiptMain where IfNull(IsDeleted, 0) <> 1 order by ReceiptNO"),
-                 QStringLiteral("B1:-:- B3:-:- B4:-:- L1:-:-"));
+        QCOMPARE(
+            Column("select ReceiptNO || ':' || coalesce(DeleteTime, '-') || ':' || coalesce(Deleter, '-') "
+                   "from tb_ReceiptMain where coalesce(IsDeleted, 0) <> 1 order by ReceiptNO"),
+            QStringLiteral("B1:-:- B3:-:- B4:-:- L1:-:-"));
         QCOMPARE(Shown(*m_form), QStringLiteral("B5 B2"));
         QVERIFY(m_session->Prompt().Messages().isEmpty());
     }

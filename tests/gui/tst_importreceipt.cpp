@@ -81,7 +81,7 @@ class TestImportReceipt : public QObject {
 private slots:
     void init() {
         m_session = std::make_unique<TestSession>();
-        QVERIFY2(m_session->IsValid(), qPrintable(m_session->Error()));
+        QVERIFY_TEST_DATABASE(*m_session);
         QVERIFY(ExecSQL("insert into tb_ReceiptMain (ReceiptNO, ReceiptDate, StudentName, Total) values "
                         "('R-0002', '2026-01-01 08:00:00', '李四', 100)"));
         m_sheet = m_session->Path() + "旧收据.xls";

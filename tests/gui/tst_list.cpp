@@ -48,8 +48,8 @@ QString Stored(const QString& sql, const QVariantList& params = {}) {
 // Status|IsDeleted|PrintCount of every receipt, in number order: what a command changed, and where.
 QString StoredState() {
     ResultSet rs;
-    if (!GetQuery(rs, "select ReceiptNo || ':' || Status || '/' || IfNull(IsDeleted, 0) || '/' || "
-                      "IfNull(PrintCount, 0) from tb_ReceiptMain order by ReceiptNo"))
+    if (!GetQuery(rs, "select ReceiptNo || ':' || Status || '/' || coalesce(IsDeleted, 0) || '/' || "
+                      "coalesce(PrintCount, 0) from tb_ReceiptMain order by ReceiptNo"))
         return QStringLiteral("<error>");
     QStringList rows;
     for (int r = 0; r < rs.RecordCount(); ++r)
@@ -59,8 +59,8 @@ QString StoredState() {
 
 // Status|VoidReason|StatusEditCount|LastStatusEditor of a receipt.
 QString StatusOf(const QString& number) {
-    return Stored("select Status || '|' || IfNull(VoidReason, '') || '|' || StatusEditCount || '|' || "
-                  "IfNull(LastStatusEditor, '') from tb_ReceiptMain where ReceiptNo = ?",
+    return Stored("select Status || '|' || coalesce(VoidReason, '') || '|' || StatusEditCount || '|' || "
+                  "coalesce(LastStatusEditor, '') from tb_ReceiptMain where ReceiptNo = ?",
                   {number});
 }
 
@@ -131,7 +131,7 @@ private slots:
         if (QTest::currentTestFunction() == QByteArray("quickChoicesCoverTheirDays"))
             return;
         m_session = std::make_unique<TestSession>();
-        QVERIFY2(m_session->IsValid(), qPrintable(m_session->Error()));
+        QVERIFY_TEST_DATABASE(*m_session);
         m_printer = std::make_unique<PdfPrinter>(m_session->Path() + QStringLiteral("printed"));
         QVERIFY(!TestTemplates::Install(TestTemplates::Receipt(), QStringLiteral("收据")).isEmpty());
         AddReceipt("A1", "2026-12-31 23:59:59", "正常", {}, "Alice");
@@ -223,7 +223,7 @@ private slots:
                      "确定要删除吗？\n\n单据编号：A3    姓名：Carol\n\n选【是】继续删除，选【否】取消操作"));
         QCOMPARE(Shown(l), QStringList({"A4", "A2", "A1"}));
         QCOMPARE(Stored("select IsDeleted from tb_ReceiptMain where ReceiptNo = 'A3'"), QStringLiteral("1"));
-        QCOMPARE(Stored("select count(*) from tb_ReceiptMain where IfNull(IsDeleted, 0) = 1"),
+        QCOMPARE(Stored("select count(*) from tb_ReceiptMain where coalesce(IsDeleted, 0) = 1"),
                  QStringLiteral("2"));
         // The row that took Carol's place is highlighted, and it is the one printed now.
         QCOMPARE(Highlighted(l.tvList, "ReceiptNo"), QStringLiteral("A2"));
@@ -326,7 +326,7 @@ private slots:
         QCOMPARE(m_session->Prompt().Messages().size(), 3);
         QCOMPARE(m_session->Prompt().Messages()[0].text, QStringLiteral("只有管理员权限才能修改单据"));
         QCOMPARE(m_session->Prompt().Messages()[1].text, QStringLiteral("只有管理员权限才能删除单据"));
-        QCOMPARE(Stored("select count(*) from tb_ReceiptMain where IfNull(IsDeleted,0) <> 1"),
+        QCOMPARE(Stored("select count(*) from tb_ReceiptMain where coalesce(IsDeleted,0) <> 1"),
                  QStringLiteral("4"));
         CurrentUser().Power = kRoleAdmin;
         QVERIFY(DoubleClickRow(l.tvList, "A2"));
@@ -349,7 +349,7 @@ private slots:
         QVERIFY(ChooseFromRowMenu(l.tvList, "A3", {"删除全部收据"}));
         QCOMPARE(l.tvList->RecordCount(), 0);
         QVERIFY(CurrentReceipt().ReceiptNo.isEmpty());
-        QCOMPARE(Stored("select count(*) from tb_ReceiptMain where IfNull(IsDeleted,0) <> 1"),
+        QCOMPARE(Stored("select count(*) from tb_ReceiptMain where coalesce(IsDeleted,0) <> 1"),
                  QStringLiteral("0"));
         QCOMPARE(Stored("select DeleteTime || '|' || Deleter from tb_ReceiptMain where ReceiptNO = 'D1'"),
                  QStringLiteral("2026-01-01 08:00:00|原删除人"));

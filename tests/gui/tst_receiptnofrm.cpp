@@ -47,7 +47,7 @@ class TestReceiptNoForm : public QObject {
 private slots:
     void init() {
         m_db = std::make_unique<TestDatabase>();
-        QVERIFY2(m_db->IsValid(), qPrintable(m_db->Error()));
+        QVERIFY_TEST_DATABASE(*m_db);
         m_prompt = std::make_unique<ScriptedPrompt>();
         AppEnvironment::SetClock([] { return kNow; });
         CurrentUser() = TUser();

@@ -103,7 +103,7 @@ class TestStat : public QObject {
 private slots:
     void init() {
         m_session = std::make_unique<TestSession>();
-        QVERIFY2(m_session->IsValid(), qPrintable(m_session->Error()));
+        QVERIFY_TEST_DATABASE(*m_session);
         AddFixture();
         m_form = std::make_unique<TfrmStat>();
         m_form->show();

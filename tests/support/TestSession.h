@@ -19,6 +19,7 @@ public:
 
     bool IsValid() const { return m_db.IsValid(); }
     QString Error() const { return m_db.Error(); }
+    QString SkipReason() const { return m_db.SkipReason(); }
     TestDatabase& Database() { return m_db; }
     ScriptedPrompt& Prompt() { return m_prompt; }
     QString Path() const { return m_db.Path(); }
