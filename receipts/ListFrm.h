@@ -1,5 +1,6 @@
 #pragma once
 
+#include "receipts/ReceiptVersion.h"
 #include "report/TemplateCatalogue.h"
 
 #include <QWidget>
@@ -91,8 +92,11 @@ private:
     void FillStatusFilter();
     void Print(bool batch, bool preview);
     void PrintReceipts(const QStringList& numbers, bool isPreview);
-    // After a statement that changed no row: says so when the receipt is no longer listed.
-    void ReportReceiptGone(const QString& number);
+    // The highlighted receipt as the list shows it: its row and its counts.
+    ReceiptVersion ShownReceipt() const;
+    // When the stored receipt is no longer the one shown (another workstation changed it, moved it to the
+    // recycle bin or removed it), says so, loads the list again and answers true.
+    bool ReportIfNotAsShown(const ReceiptVersion& shown);
     // The input box for the reason of voiding the highlighted receipt (its present reason filled in when it
     // is void already); nothing when cancelled.
     std::optional<QString> AskVoidReason() const;

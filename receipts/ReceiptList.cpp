@@ -160,45 +160,41 @@ QString ReceiptList::VoidStatus() {
     return QStringLiteral("作废");
 }
 
-bool ReceiptList::SetReceiptStatus(const QString& number, const QString& status, const QString& voidReason,
-                                   const QString& user, const QDateTime& now) {
+ReceiptChange ReceiptList::SetReceiptStatus(const ReceiptVersion& shown, const QString& status,
+                                            const QString& voidReason, const QString& user,
+                                            const QDateTime& now) {
     const QString reason = voidReason.trimmed();
     const bool isVoid = status == VoidStatus();
     if (isVoid && reason.isEmpty())
-        return false;
+        return ReceiptChange::NotAsShown;
     // The reason goes in the same statement as the status, so that the two never disagree.
-    return ExecSQL(
+    return shown.Apply(
         QStringLiteral("update tb_ReceiptMain set\nStatus             = ?\n,VoidReason         = ?\n"
                        ",StatusEditCount    = StatusEditCount + 1\n,LastStatusEditor   = ?\n"
-                       ",LastStatusEditTime = ?\nwhere ReceiptNo    = ?\n  and coalesce(IsDeleted,0) <> 1\n"),
-        {status, isVoid ? QVariant(reason) : QVariant(), user, DateTimeText(now), number});
+                       ",LastStatusEditTime = ?"),
+        {status, isVoid ? QVariant(reason) : QVariant(), user, DateTimeText(now)});
 }
 
-bool ReceiptList::DeleteReceipt(const QString& number, const QString& user, const QDateTime& now) {
-    return ExecSQL(
+ReceiptChange ReceiptList::DeleteReceipt(const ReceiptVersion& shown, const QString& user,
+                                         const QDateTime& now) {
+    return shown.Apply(
         QStringLiteral("update tb_ReceiptMain set\nIsDeleted       =1\n,DeleteTime      = ?\n,Deleter  "
-                       "       = ?\nwhere ReceiptNo = ?\n  and coalesce(IsDeleted,0) <> 1\n"),
-        {DateTimeText(now), user, number});
-}
-
-bool ReceiptList::DeleteAllReceipts(const QString& user, const QDateTime& now) {
-    return ExecSQL(
-        QStringLiteral("update tb_ReceiptMain set\nIsDeleted  =1\n,DeleteTime = ?\n,Deleter    = ?\n"
-                       "where coalesce(IsDeleted,0) <> 1\n"),
+                       "       = ?"),
         {DateTimeText(now), user});
 }
 
-bool ReceiptList::IsLive(const QString& number) {
-    return Exists(QStringLiteral("select 1\nfrom   tb_ReceiptMain\nwhere  ReceiptNo = ?\n  and  "
-                                 "coalesce(IsDeleted,0) <> 1\n"),
-                  {number});
+bool ReceiptList::DeleteAllReceipts(const QString& user, const QDateTime& now, qint64 upToId) {
+    return ExecSQL(
+        QStringLiteral("update tb_ReceiptMain set\nIsDeleted  =1\n,DeleteTime = ?\n,Deleter    = ?\n"
+                       "where coalesce(IsDeleted,0) <> 1\n  and Id <= ?\n"),
+        {DateTimeText(now), user, upToId});
 }
 
-int ReceiptList::LiveReceiptCount() {
+std::optional<ReceiptList::LiveReceipts> ReceiptList::CountLiveReceipts() {
     ResultSet rows;
-    if (!GetQuery(rows, QStringLiteral(
-                            "select count(*)\nfrom   tb_ReceiptMain\nwhere  coalesce(IsDeleted,0) <> 1\n")) ||
+    if (!GetQuery(rows, QStringLiteral("select count(*), coalesce(max(Id), 0)\nfrom   tb_ReceiptMain\n"
+                                       "where  coalesce(IsDeleted,0) <> 1\n")) ||
         rows.RecordCount() == 0)
-        return -1;
-    return int(rows.Integer(0, 0));
+        return std::nullopt;
+    return LiveReceipts{int(rows.Integer(0, 0)), rows.Integer(0, 1)};
 }

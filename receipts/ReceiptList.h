@@ -2,12 +2,15 @@
 
 #include "db/SqlConnection.h"
 #include "grid/GridColumn.h"
+#include "receipts/ReceiptVersion.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 // The receipt list without widgets: its columns, its query, the quick date choices and the statements that
 // change a receipt's status or move receipts to the recycle bin.
@@ -48,22 +51,25 @@ Query ListQuery(bool withDates, const QDate& begin, const QDate& end, const QStr
 
 // The status of a void receipt ("作废"): drawn in red, and given only with a reason.
 QString VoidStatus();
-// A new status for the receipt numbered `number`, counted and stamped with `user` and `now`, in one
-// statement. The void status stores voidReason (without the blanks around it) with it and is refused,
-// changing nothing, without one; any other status clears the reason, so that only a void receipt shows one.
-// Only a receipt that is not in the recycle bin changes. True when a row changed.
-bool SetReceiptStatus(const QString& number, const QString& status, const QString& voidReason,
-                      const QString& user, const QDateTime& now);
-// Moves one receipt to the recycle bin (one already there keeps when and by whom it was deleted); true when a
-// row changed.
-bool DeleteReceipt(const QString& number, const QString& user, const QDateTime& now);
-// Moves every live receipt to the recycle bin; receipts already there keep when and by whom they were
-// deleted.
-bool DeleteAllReceipts(const QString& user, const QDateTime& now);
-// True when a receipt numbered `number` exists and is not in the recycle bin (false also after a reported
-// error).
-bool IsLive(const QString& number);
-// How many receipts are not in the recycle bin; -1 after a reported error.
-int LiveReceiptCount();
+// A new status for the receipt shown, counted and stamped with `user` and `now`, in one statement. The void
+// status stores voidReason (without the blanks around it) with it and is refused, changing nothing (and
+// answering NotAsShown), without one; any other status clears the reason, so that only a void receipt shows
+// one. Only while the stored receipt is still the one shown (ReceiptVersion: not in the recycle bin, and
+// with the counts shown).
+ReceiptChange SetReceiptStatus(const ReceiptVersion& shown, const QString& status, const QString& voidReason,
+                               const QString& user, const QDateTime& now);
+// Moves the receipt shown to the recycle bin, likewise only while it is still the one shown.
+ReceiptChange DeleteReceipt(const ReceiptVersion& shown, const QString& user, const QDateTime& now);
+// The receipts not in the recycle bin: how many, and the largest id among them (0 when there are none).
+struct LiveReceipts {
+    int count = 0;
+    qint64 lastId = 0;
+};
+// Nothing after a reported error.
+std::optional<LiveReceipts> CountLiveReceipts();
+// Moves every live receipt up to id upToId to the recycle bin (those stored after the clerk was asked stay
+// where they are); receipts already there keep when and by whom they were deleted. False after a reported
+// error.
+bool DeleteAllReceipts(const QString& user, const QDateTime& now, qint64 upToId);
 
 } // namespace ReceiptList

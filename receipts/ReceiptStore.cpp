@@ -41,9 +41,14 @@ QString UpdateStatement() {
     for (const ReceiptColumn& column : UpdateColumns())
         assignments.append(column.name + QStringLiteral(" = ?"));
     return QStringLiteral("  update tb_ReceiptMain set \n  %1\n ,DataEditCount    = DataEditCount + 1\n"
-                          " ,LastDataEditor   = ?\n ,LastDataEditTime = ?\n where  ReceiptNO = ? ")
+                          " ,LastDataEditor   = ?\n ,LastDataEditTime = ? ")
         .arg(assignments.join(QStringLiteral("\n ,")));
 }
+
+// How often a save takes a fresh number when the one it has turns out to be stored.
+constexpr int kNumberTries = 3;
+
+const QString kNumberStoredSql = QStringLiteral(" select 1 from tb_ReceiptMain where ReceiptNO = ? limit 1 ");
 
 // The insert failed because the receipt number is already stored (the number's unique index).
 bool NumberTaken(const SqlError& error) {
@@ -93,42 +98,72 @@ qint64 AddReceiptMain() {
     }
     SqlError error;
     SqlConnection* connection = DatabaseSession::Connection(&error);
-    if (connection) {
-        const auto insert = [&] { return InsertReceiptMain(*connection, receipt, CurrentStudent(), &error); };
-        if (const std::optional<qint64> id = insert())
-            return *id;
-        // Another copy of the program stored this number first. The next free number is found and the receipt
-        // stored under it while this copy holds the database's write lock, so that no other copy can take
-        // that number in between (retrying without the lock, a copy could lose the race again and again).
-        // A generator that answers nothing new cannot help, and its own failure has been reported.
-        qint64 none = 0;
-        SqlError unused;
-        if (NumberTaken(error) &&
-            connection->Execute(connection->Dialect().BeginWrite(), {}, &none, &error)) {
-            const QString next = NextReceiptNo();
-            std::optional<qint64> id;
-            if (!next.isEmpty() && next != receipt.ReceiptNo) {
-                receipt.ReceiptNo = next;
-                id = insert();
-            }
-            if (id && connection->Execute(QStringLiteral("COMMIT"), {}, &none, &error))
-                return *id;
-            connection->Execute(QStringLiteral("ROLLBACK"), {}, &none, &unused);
-        }
+    if (!connection) {
+        ShowMethodError(QStringLiteral("ExecSQL"), error.message);
+        return 0;
     }
-    ShowMethodError(QStringLiteral("ExecSQL"), error.message);
+    qint64 none = 0;
+    const auto run = [&](const QString& sql, const SqlParams& params, ResultSet* rows) {
+        return rows ? connection->Query(sql, params, rows, &error)
+                    : connection->Execute(sql, params, &none, &error);
+    };
+    // The number is taken and the receipt stored in one transaction that first locks the numbering row:
+    // another workstation saving at the same moment waits there until this one has committed, and then
+    // finds the number stored. (The file's writing transaction holds the whole database anyway.)
+    ResultSet rows;
+    bool reported = false;
+    if (run(connection->Dialect().BeginWrite(), {}, nullptr)) {
+        if (run(QStringLiteral(" select CurrNum from tb_ReceiptNO%1 ").arg(connection->Dialect().ForUpdate()),
+                {}, &rows)) {
+            // The number shown is not reserved: another workstation may have stored it since, or it is an
+            // old receipt's after a cancelled change. Then the next free number is taken; and again when the
+            // insert finds the number stored after all (by a program that does not take the lock, such as
+            // an import), a few times at most. A generator that answers nothing new cannot help.
+            bool taken = false;
+            for (int attempt = 0; attempt < kNumberTries; ++attempt) {
+                if (attempt == 0) {
+                    if (!run(kNumberStoredSql, {receipt.ReceiptNo}, &rows))
+                        break;
+                    taken = rows.RecordCount() > 0;
+                }
+                if (taken) {
+                    const QString next = NextReceiptNo();
+                    reported = next.isEmpty(); // its own failure has been shown
+                    if (next == receipt.ReceiptNo && !error.IsSet())
+                        error = SqlError::Other(
+                            QStringLiteral("收据号 %1 已被使用，取不到新的收据号").arg(receipt.ReceiptNo));
+                    if (next.isEmpty() || next == receipt.ReceiptNo)
+                        break;
+                    receipt.ReceiptNo = next;
+                }
+                if (const std::optional<qint64> id =
+                        InsertReceiptMain(*connection, receipt, CurrentStudent(), &error)) {
+                    if (run(QStringLiteral("COMMIT"), {}, nullptr))
+                        return *id;
+                    break;
+                }
+                taken = NumberTaken(error);
+                if (!taken)
+                    break;
+            }
+        }
+        SqlError ignored;
+        connection->Execute(QStringLiteral("ROLLBACK"), {}, &none, &ignored);
+    }
+    if (!reported)
+        ShowMethodError(QStringLiteral("ExecSQL"), error.message);
     return 0;
 }
 
-bool UpdateReceiptMain() {
+ReceiptChange UpdateReceiptMain(const ReceiptVersion& shown) {
     static const QString sql = UpdateStatement();
     const TReceiptMain& receipt = CurrentReceipt();
     SqlParams values;
-    values.reserve(UpdateColumns().size() + 3);
+    values.reserve(UpdateColumns().size() + 2);
     for (const ReceiptColumn& column : UpdateColumns())
         values.append(ColumnValue(column, receipt, CurrentStudent()));
-    values << receipt.LastDataEditor << receipt.LastDataEditTime << receipt.ReceiptNo;
-    return ExecSQL(sql, values);
+    values << receipt.LastDataEditor << receipt.LastDataEditTime;
+    return shown.Apply(sql, values);
 }
 
 bool LoadReceiptMain() {
@@ -149,6 +184,11 @@ bool LoadReceiptMain() {
         *ReceiptField(receipt, column) = row.AsString(column);
     }
     receipt.ReceiptNo = row.AsString(QStringLiteral("ReceiptNO"));
+    // Which row this is and how often it was changed: a modification goes through only while it stays so.
+    for (const char* name : {"Id", "DataEditCount", "StatusEditCount"}) {
+        const QString column = QString::fromLatin1(name);
+        *ReceiptField(receipt, column) = row.AsString(column);
+    }
 
     TStudent& student = CurrentStudent();
     for (const char* name :
