@@ -572,7 +572,7 @@ bool PgBackend::RunStatement(const ServerStatement& statement, const QByteArray*
     const bool ends = EndsTransaction(statement);
     if (RunGuarded(statement, prepared, values, result, changes, error))
         return true;
-    if (!inTransaction || PQstatus(m_conn) != CONNECTION_BAD || !error)
+    if (!inTransaction || !error || (PQstatus(m_conn) != CONNECTION_BAD && !error->IsConnectionLost()))
         return false;
     // A statement (or its savepoint) during which the connection broke inside a transaction.
     if (!ends) {
