@@ -320,15 +320,17 @@ int main(int argc, char* argv[]) {
     if (before == StartUp::DatabaseState::Stop)
         return 1;
 
+    const SqlConnection::Options prepared = DatabaseSession::CurrentOptions();
     int result = 0;
     {
         TfrmLogin login;
         if (login.exec() != QDialog::Accepted)
             return 0;
     }
-    // The file could not be read before the login but can now (it was put back or set right meanwhile): it
-    // is brought up to date before any window works on it.
-    if (before != StartUp::DatabaseState::Ready &&
+    // The database could not be read before the login but can now (it was put back or set right meanwhile),
+    // or the clerk chose another one in "连接设置": it is brought up to date before any window works on it.
+    const bool otherDatabase = !prepared.SameTarget(DatabaseSession::CurrentOptions());
+    if ((before != StartUp::DatabaseState::Ready || otherDatabase) &&
         StartUp::PrepareDatabase(StartUp::Moment::AfterLogin) != StartUp::DatabaseState::Ready)
         return 1;
     TfrmMain main;

@@ -206,6 +206,7 @@ bool PgBackend::Open(const ConnectionOptions& options, SqlError* error) {
                               "keepalives_interval",
                               "keepalives_count",
                               "tcp_user_timeout",
+                              "password",
                               nullptr};
     const char* values[] = {host.isEmpty() ? nullptr : host.constData(),
                             port.constData(),
@@ -220,6 +221,7 @@ bool PgBackend::Open(const ConnectionOptions& options, SqlError* error) {
                             "10",
                             "3",
                             "30000",
+                            options.password.isEmpty() ? nullptr : options.password.constData(),
                             nullptr};
     // expand_dbname = 0: the database setting is a name, never read as a connection string of its own.
     PGconn* conn = PQconnectdbParams(keywords, values, 0);

@@ -29,7 +29,8 @@ struct pg_result;
 //     COMMIT, which then fails): every statement of that transaction fails alike rather than running on a
 //     new connection without the transaction (the server has undone it); a COMMIT during which it breaks
 //     says that whether it was committed cannot be known.
-// No password is ever given here: libpq reads it from the password file (PGPASSFILE, else ~/.pgpass).
+// No password is kept here: libpq reads it from the password file (PGPASSFILE, else ~/.pgpass), unless the
+// options carry one typed for this one connection.
 class PgBackend : public SqlBackend {
 public:
     PgBackend() = default;
