@@ -5,6 +5,9 @@
 #   scripts/pg-test-cluster.sh start       starts one; prints the variables the tests read, one NAME=value
 #                                          a line: RECEIPTDESK_TEST_PG (host:port:role), PGPASSFILE (the
 #                                          role's password, for libpq) and RECEIPTDESK_TEST_PG_DIR (the folder)
+#   scripts/pg-test-cluster.sh start --durable
+#                                          the same, with a server that waits for the disk as a real one does
+#                                          (for the benchmarks' figures)
 #   scripts/pg-test-cluster.sh env DIR     prints those lines again
 #   scripts/pg-test-cluster.sh stop DIR    stops the cluster and removes its folder
 #   scripts/pg-test-cluster.sh pause DIR   stops the server as an administrator would (every session ended),
@@ -61,9 +64,10 @@ print_env() {
 }
 
 start_server() {
-    local bin=$1 user=$2 dir=$3 port=$4
+    local bin=$1 user=$2 dir=$3 port=$4 speed="-c fsync=off -c synchronous_commit=off -c full_page_writes=off"
+    [ -f "$dir/durable" ] && speed=""
     as_owner "$user" "$bin/pg_ctl" -D "$dir/data" -l "$dir/data/server.log" -w -t 30 start -o \
-        "-c listen_addresses=127.0.0.1 -c port=$port -c unix_socket_directories=$dir/socket -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=300 -c autovacuum=off" \
+        "-c listen_addresses=127.0.0.1 -c port=$port -c unix_socket_directories=$dir/socket $speed -c max_connections=300 -c autovacuum=off" \
         >/dev/null 2>&1
 }
 
@@ -73,6 +77,7 @@ start() {
     user=$(owner)
     dir=$(mktemp -d "${TMPDIR:-/tmp}/receiptdesk-pg.XXXXXX")
     touch "$dir/$marker"
+    [ "${1:-}" = "--durable" ] && touch "$dir/durable"
     chmod 755 "$dir"
     mkdir -m 700 "$dir/data" "$dir/socket"
     chown "$user" "$dir/data" "$dir/socket"
@@ -141,13 +146,13 @@ resume() {
 }
 
 case "${1:-}" in
-start) start ;;
+start) start "${2:-}" ;;
 pause) pause "${2:-}" ;;
 resume) resume "${2:-}" ;;
 env) print_env "$(checked_dir "${2:-}")" ;;
 stop) stop "${2:-}" ;;
 *)
-    echo "usage: $0 start | env DIR | stop DIR | pause DIR | resume DIR" >&2
+    echo "usage: $0 start [--durable] | env DIR | stop DIR | pause DIR | resume DIR" >&2
     exit 2
     ;;
 esac

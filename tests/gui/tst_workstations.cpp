@@ -7,11 +7,11 @@
 #include "receipts/ListFrm.h"
 #include "support/ClerkActions.h"
 #include "support/TestSession.h"
+#include "support/Workstations.h"
 #include "widgets/DataGridView.h"
 #include "widgets/LookupComboBox.h"
 
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -40,59 +40,6 @@ QString ChangedColumns(const QString& number) {
         .arg(rs.AsInteger("DataEditCount"));
 }
 
-// Other workstations on the database of folder, each a driver started with its arguments; they begin their
-// work together once every one of them is ready.
-class Workstations {
-public:
-    Workstations(const QString& folder, const QList<QStringList>& commands) {
-        for (const QStringList& command : commands) {
-            auto process = std::make_unique<QProcess>();
-            process->start(QStringLiteral(WORKSTATION_DRIVER_PATH), QStringList{folder} + command);
-            m_processes.push_back(std::move(process));
-        }
-    }
-    ~Workstations() {
-        for (const auto& process : m_processes) {
-            if (process->state() != QProcess::NotRunning) {
-                process->kill();
-                process->waitForFinished();
-            }
-        }
-    }
-    // Waits until every one is ready, then lets all of them go; false when one did not get ready.
-    bool Go() {
-        for (const auto& process : m_processes) {
-            while (!process->canReadLine()) {
-                if (!process->waitForReadyRead(60000))
-                    return false;
-            }
-            if (process->readLine().trimmed() != "ready")
-                return false;
-        }
-        for (const auto& process : m_processes)
-            process->write("go\n");
-        return true;
-    }
-    // Waits for every one to end; what each printed, and "exit N" for each that did not end with 0.
-    QStringList Finish() {
-        QStringList outcome;
-        for (const auto& process : m_processes) {
-            if (!process->waitForFinished(240000))
-                outcome << QStringLiteral("did not finish");
-            outcome << QString::fromUtf8(process->readAllStandardOutput()).trimmed();
-            const QString errors = QString::fromUtf8(process->readAllStandardError()).trimmed();
-            if (!errors.isEmpty())
-                outcome << errors;
-            if (process->exitStatus() != QProcess::NormalExit || process->exitCode() != 0)
-                outcome << QStringLiteral("exit %1").arg(process->exitCode());
-        }
-        return outcome;
-    }
-
-private:
-    std::vector<std::unique_ptr<QProcess>> m_processes;
-};
-
 } // namespace
 
 class TestWorkstations : public QObject {
@@ -108,7 +55,8 @@ private slots:
     // Two workstations each save 1,000 receipts through the editor at the same time: every receipt is
     // stored under a number of its own, and neither clerk sees an error.
     void twoWorkstationsSavingAtOnceNeverShareANumber() {
-        Workstations others(m_session->Path(), {{"save", "1000", "甲"}, {"save", "1000", "乙"}});
+        Workstations others(QStringLiteral(WORKSTATION_DRIVER_PATH), m_session->Path(),
+                            {{"save", "1000", "甲"}, {"save", "1000", "乙"}});
         QVERIFY(others.Go());
         const QStringList outcome = others.Finish();
         QVERIFY2(outcome.size() == 2 && outcome[0].startsWith("saved 1000 in ") &&
@@ -142,7 +90,8 @@ private slots:
         QVERIFY(DoubleClickRow(list.tvList, number));
         QVERIFY(editor.IsModifying());
         {
-            Workstations other(m_session->Path(), {{"modify", number, "新地址 8 号"}});
+            Workstations other(QStringLiteral(WORKSTATION_DRIVER_PATH), m_session->Path(),
+                               {{"modify", number, "新地址 8 号"}});
             QVERIFY(other.Go());
             QCOMPARE(other.Finish(), QStringList{"modified"});
         }
