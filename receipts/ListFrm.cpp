@@ -247,10 +247,16 @@ void TfrmList::SetReceiptStatus() {
             return;
         }
     }
-    switch (ReceiptList::SetReceiptStatus(shown, receipt.Status, reason, CurrentUser().Realname,
-                                          AppEnvironment::Now())) {
-    case ReceiptChange::Changed:
+    const ReceiptChange change = ReceiptList::SetReceiptStatus(shown, receipt.Status, reason,
+                                                               CurrentUser().Realname, AppEnvironment::Now());
+    if (change == ReceiptChange::Changed)
         receipt.VoidReason = reason;
+    FollowChange(change, shown);
+}
+
+void TfrmList::FollowChange(ReceiptChange change, const ReceiptVersion& shown) {
+    switch (change) {
+    case ReceiptChange::Changed:
         BindReceiptMain();
         break;
     case ReceiptChange::NotAsShown:
@@ -328,16 +334,7 @@ void TfrmList::DeleteCurrentReceipt() {
                     QStringLiteral("\n\n选【是】继续删除，选【否】取消操作")))
         return;
     const ReceiptVersion shown = ShownReceipt();
-    switch (ReceiptList::DeleteReceipt(shown, CurrentUser().Realname, AppEnvironment::Now())) {
-    case ReceiptChange::Changed:
-        BindReceiptMain();
-        break;
-    case ReceiptChange::NotAsShown:
-        ReportIfNotAsShown(shown);
-        break;
-    case ReceiptChange::Failed:
-        break;
-    }
+    FollowChange(ReceiptList::DeleteReceipt(shown, CurrentUser().Realname, AppEnvironment::Now()), shown);
 }
 
 void TfrmList::DeleteAllReceipts() {

@@ -97,6 +97,9 @@ private:
     // When the stored receipt is no longer the one shown (another workstation changed it, moved it to the
     // recycle bin or removed it), says so, loads the list again and answers true.
     bool ReportIfNotAsShown(const ReceiptVersion& shown);
+    // After a change of the receipt shown: the list again when it changed, what happened when it was no
+    // longer the one shown (a failure has been shown).
+    void FollowChange(ReceiptChange change, const ReceiptVersion& shown);
     // The input box for the reason of voiding the highlighted receipt (its present reason filled in when it
     // is void already); nothing when cancelled.
     std::optional<QString> AskVoidReason() const;

@@ -6,6 +6,7 @@
 #include "receipts/ReceiptRecord.h"
 #include "receipts/ReceiptStore.h"
 #include "reference/StudentRecords.h"
+#include "support/OtherConnection.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TestDatabase.h"
 
@@ -13,7 +14,6 @@
 
 #include <array>
 #include <chrono>
-#include <future>
 #include <memory>
 #include <thread>
 
@@ -183,31 +183,25 @@ private slots:
     void aSaveWaitsWhileAnotherWorkstationTakesTheNumber() {
         const QString shown = NextReceiptNo();
         QCOMPARE(shown, QStringLiteral("2403050001"));
-        const SqlConnection::Options options = DatabaseSession::CurrentOptions();
-        std::promise<QString> locked;
-        std::future<QString> lockedReady = locked.get_future();
-        QString otherError;
-        std::thread other([&] {
-            SqlConnection db;
-            SqlError error;
-            qint64 changes = 0;
-            ResultSet rows;
-            if (!db.Open(options, &error) || !db.Execute(db.Dialect().BeginWrite(), {}, &changes, &error) ||
-                !db.Query("select CurrNum from tb_ReceiptNO" + db.Dialect().ForUpdate(), {}, &rows, &error)) {
-                locked.set_value(error.message);
-                return;
-            }
-            locked.set_value(QString());
-            std::this_thread::sleep_for(std::chrono::milliseconds(400));
-            if (!db.Execute("insert into tb_ReceiptMain (ReceiptNO, StudentName) values (?, ?)",
-                            {shown, "别的电脑"}, &changes, &error) ||
-                !db.Execute("COMMIT", {}, &changes, &error))
-                otherError = error.message;
-        });
-        const QString lockError = lockedReady.get();
+        OtherConnection other(
+            DatabaseSession::CurrentOptions(),
+            [](SqlConnection& db) {
+                const QString begun = OtherConnection::Execute(db, db.Dialect().BeginWrite());
+                return begun.isEmpty() ? OtherConnection::Execute(db, "select CurrNum from tb_ReceiptNO" +
+                                                                          db.Dialect().ForUpdate())
+                                       : begun;
+            },
+            [&](SqlConnection& db) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(400));
+                const QString stored = OtherConnection::Execute(
+                    db, "insert into tb_ReceiptMain (ReceiptNO, StudentName) values (?, ?)",
+                    {shown, "别的电脑"});
+                return stored.isEmpty() ? OtherConnection::Execute(db, "COMMIT") : stored;
+            });
+        const QString lockError = other.WaitBegun();
         QVERIFY(FillCurrent({shown, "小明", kFirst.items, kFirst.amounts}));
         const qint64 id = lockError.isEmpty() ? AddReceiptMain() : 0;
-        other.join();
+        const QString otherError = other.Join();
         QVERIFY2(lockError.isEmpty(), qPrintable(lockError));
         QVERIFY2(otherError.isEmpty(), qPrintable(otherError));
         QVERIFY(id > 0);

@@ -9,8 +9,7 @@
 #include "helpers/ADOHelper.h"
 #include "helpers/SettingKeys.h"
 #include "support/ClerkActions.h"
-#include "support/ScriptedPrompt.h"
-#include "support/TestDatabase.h"
+#include "support/TestSession.h"
 
 #include <QAction>
 #include <QApplication>
@@ -60,10 +59,10 @@ private slots:
     // A workstation on its file (a database on the test server waits for it), and a password file of its
     // own holding the test role's line.
     void init() {
-        m_db = std::make_unique<TestDatabase>();
-        QVERIFY_TEST_DATABASE(*m_db);
-        m_prompt = std::make_unique<ScriptedPrompt>();
-        CurrentUser() = TUser();
+        m_session = std::make_unique<TestSession>(TUser());
+        QVERIFY_TEST_DATABASE(*m_session);
+        m_db = &m_session->Database();
+        m_prompt = &m_session->Prompt();
         m_server = m_db->Server();
         QVERIFY(DatabaseSetup::InitDataFolder().ok);
         QVERIFY(WriteSetting(Setting::DBKind, QStringLiteral("SQLite")));
@@ -84,8 +83,7 @@ private slots:
     }
     void cleanup() {
         qputenv("PGPASSFILE", m_clusterPassFile.toUtf8());
-        m_prompt.reset();
-        m_db.reset();
+        m_session.reset();
     }
 
     // 测试连接 tries what is typed, as typed, and saves nothing: the test server, a port where no server
@@ -251,8 +249,9 @@ private slots:
     }
 
 private:
-    std::unique_ptr<TestDatabase> m_db;
-    std::unique_ptr<ScriptedPrompt> m_prompt;
+    std::unique_ptr<TestSession> m_session;
+    TestDatabase* m_db = nullptr;
+    ScriptedPrompt* m_prompt = nullptr;
     ServerAddress m_server;
     QString m_clusterPassFile;
     QString m_passFile;

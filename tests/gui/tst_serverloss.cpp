@@ -7,6 +7,7 @@
 #include "helpers/ADOHelper.h"
 #include "receipts/EditFrm.h"
 #include "receipts/ListFrm.h"
+#include "support/OtherConnection.h"
 #include "support/TestSession.h"
 #include "widgets/DataGridView.h"
 #include "widgets/LookupComboBox.h"
@@ -19,7 +20,6 @@
 #include <QTest>
 
 #include <chrono>
-#include <future>
 #include <memory>
 #include <thread>
 
@@ -102,44 +102,40 @@ private slots:
         editor.edtItem[0]->setText(QStringLiteral("1000"));
 
         // The other program: an insert of the number, not committed, until the save waits for it.
-        const SqlConnection::Options options = DatabaseSession::ServerOptions();
         const QString cluster = m_cluster;
-        std::promise<QString> holding;
-        std::future<QString> held = holding.get_future();
-        QString otherError;
-        std::thread other([&] {
-            SqlConnection db;
-            SqlError error;
-            qint64 changes = 0;
-            if (!db.Open(options, &error) || !db.Execute("BEGIN", {}, &changes, &error) ||
-                !db.Execute("insert into tb_ReceiptMain (ReceiptNO, StudentName) values (?, '导入中')",
-                            {number}, &changes, &error)) {
-                holding.set_value(error.message);
-                return;
-            }
-            holding.set_value(QString());
-            QString waiting;
-            for (int i = 0; i < 400 && waiting.isEmpty(); ++i) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-                waiting = db.QueryValue("select pid from pg_stat_activity where datname = current_database() "
-                                        "and pid <> pg_backend_pid() and wait_event_type = 'Lock'");
-            }
-            if (waiting.isEmpty()) {
-                otherError = QStringLiteral("the save did not wait");
-            } else if (serverStopped) {
-                if (!Cluster({QStringLiteral("pause"), cluster}))
-                    otherError = QStringLiteral("the server did not stop");
-            } else {
-                ResultSet ended;
-                if (!db.Query("select pg_terminate_backend(?)", {waiting.toLongLong()}, &ended, &error) ||
-                    !db.Execute("ROLLBACK", {}, &changes, &error))
-                    otherError = error.message;
-            }
-        });
-        const QString holdError = held.get();
+        OtherConnection other(
+            DatabaseSession::ServerOptions(),
+            [&](SqlConnection& db) {
+                const QString begun = OtherConnection::Execute(db, "BEGIN");
+                return begun.isEmpty()
+                           ? OtherConnection::Execute(
+                                 db,
+                                 "insert into tb_ReceiptMain (ReceiptNO, StudentName) values (?, '导入中')",
+                                 {number})
+                           : begun;
+            },
+            [&](SqlConnection& db) {
+                QString waiting;
+                for (int i = 0; i < 400 && waiting.isEmpty(); ++i) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                    waiting =
+                        db.QueryValue("select pid from pg_stat_activity where datname = current_database() "
+                                      "and pid <> pg_backend_pid() and wait_event_type = 'Lock'");
+                }
+                if (waiting.isEmpty())
+                    return QStringLiteral("the save did not wait");
+                if (serverStopped)
+                    return Cluster({QStringLiteral("pause"), cluster})
+                               ? QString()
+                               : QStringLiteral("the server did not stop");
+                const QString ended =
+                    OtherConnection::Execute(db, "select pg_terminate_backend(?)", {waiting.toLongLong()});
+                return ended.isEmpty() ? OtherConnection::Execute(db, "ROLLBACK") : ended;
+            });
+        const QString holdError = other.WaitBegun();
         if (holdError.isEmpty())
             QTest::mouseClick(editor.btnSave, Qt::LeftButton);
-        other.join();
+        const QString otherError = other.Join();
         QVERIFY2(holdError.isEmpty(), qPrintable(holdError));
         QVERIFY2(otherError.isEmpty(), qPrintable(otherError));
 
