@@ -3,6 +3,7 @@
 #include "helpers/ADOHelper.h"
 #include "helpers/AppEnvironment.h"
 #include "helpers/DateFormats.h"
+#include "receipts/AuditTrail.h"
 
 #include <QByteArray>
 #include <QLocale>
@@ -221,8 +222,50 @@ QString SaveNumberingSettings(const NumberingSettings& settings) {
     const QString problem = NumberWidthProblem(settings.width);
     if (!problem.isEmpty())
         return problem;
-    ExecSQL(kSaveSettingsSql, {settings.prefix.trimmed(), settings.pattern, settings.width,
-                               settings.overAgain ? -1 : 0, settings.start});
+    SqlError error;
+    const AuditTrail::Outcome outcome = AuditTrail::Run(
+        [&](SqlConnection& connection, AuditTrail::Entry* entry, SqlError* failure) {
+            ResultSet before;
+            if (!connection.Query(kSettingsSql, {}, &before, failure))
+                return AuditTrail::Outcome::Failed;
+            before.First();
+            qint64 changes = 0;
+            if (!connection.Execute(kSaveSettingsSql,
+                                    {settings.prefix.trimmed(), settings.pattern, settings.width,
+                                     settings.overAgain ? -1 : 0, settings.start},
+                                    &changes, failure))
+                return AuditTrail::Outcome::Failed;
+            if (changes == 0) {
+                *failure = SqlError::Other(QStringLiteral("编号设置表中没有记录"));
+                return AuditTrail::Outcome::Failed;
+            }
+            const auto yesNo = [](bool on) { return on ? QStringLiteral("是") : QStringLiteral("否"); };
+            const std::pair<QString, std::pair<QString, QString>> fields[] = {
+                {QStringLiteral("文本前缀"),
+                 {before.AsString(QStringLiteral("CustomText")), settings.prefix.trimmed()}},
+                {QStringLiteral("日期格式"),
+                 {before.AsString(QStringLiteral("FormatDate")), settings.pattern}},
+                {QStringLiteral("递增数长度"),
+                 {before.AsString(QStringLiteral("NumLong")), QString::number(settings.width)}},
+                {QStringLiteral("递增数每天都恢复从 1 开始"),
+                 {yesNo(before.AsBool(QStringLiteral("OverAgain"))), yesNo(settings.overAgain)}},
+                {QStringLiteral("当前递增数"),
+                 {before.AsString(QStringLiteral("CurrNum")), QString::number(settings.start)}},
+            };
+            QStringList changed;
+            for (const auto& [caption, values] : fields) {
+                if (values.first != values.second)
+                    changed << AuditTrail::Changed(caption, values.first, values.second);
+            }
+            // Saving the settings as they were changes nothing worth a line.
+            if (changed.isEmpty())
+                return AuditTrail::Outcome::Unchanged;
+            *entry = {AuditTrail::kNumbering, {}, AuditTrail::Joined(changed), {}};
+            return AuditTrail::Outcome::Done;
+        },
+        &error);
+    if (outcome == AuditTrail::Outcome::Failed)
+        return QStringLiteral("保存失败：%1").arg(error.message);
     return QString();
 }
 

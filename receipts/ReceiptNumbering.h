@@ -24,9 +24,10 @@ struct NumberingSettings {
     bool overAgain = false; // restart at 1 every day
     qint64 start = 1;       // the running number the next generation starts from
 };
-// Stores the settings into the row of tb_ReceiptNO (CurrDay is not written). A width that
-// NumberWidthProblem refuses stores nothing: the answer is then the reason. Empty text otherwise (a database
-// error has been shown by the database layer).
+// Stores the settings into the row of tb_ReceiptNO (CurrDay is not written), with a line "修改编号规则" in
+// the audit trail naming every setting that changed, old → new (settings saved unchanged write none). A
+// width that NumberWidthProblem refuses stores nothing: the answer is then the reason; so is a database
+// failure ("保存失败：…", nothing stored). Empty text when stored.
 QString SaveNumberingSettings(const NumberingSettings& settings);
 
 // The next free receipt number; stores the counter (width, day, running number). Reads the clock through

@@ -204,8 +204,9 @@ private slots:
         QVERIFY(prompt.Messages().isEmpty());
     }
 
-    // A file of the first version (receipts without a void reason) takes the program's own migrations: its
-    // receipts keep every value, a receipt voided before has no reason, and a new one can be stored.
+    // A file of the first version (receipts without a void reason, no audit trail) takes the program's own
+    // migrations: its receipts keep every value, a receipt voided before has no reason, and a new one can be
+    // stored; the audit trail starts empty.
     void firstVersionFileTakesTheShippedMigrations() {
         TestDatabase db;
         QVERIFY2(db.IsValid(), qPrintable(db.Error()));
@@ -219,7 +220,7 @@ private slots:
         // Changes no row: answers false.
         ExecSQL(QStringLiteral("alter table tb_ReceiptMain rename to tb_Old;\n"
                                "create table tb_ReceiptMain as select %1 from tb_Old;\n"
-                               "drop table tb_Old;\nPRAGMA user_version = 1;")
+                               "drop table tb_Old;\ndrop table tb_AuditLog;\nPRAGMA user_version = 1;")
                     .arg(firstColumns.join(QStringLiteral(", "))));
         QVERIFY(GetQuery(rs, "select * from tb_ReceiptMain"));
         QCOMPARE(rs.FieldIndex(QStringLiteral("VoidReason")), -1);
@@ -236,6 +237,8 @@ private slots:
         QCOMPARE(rs.AsFloat("Total"), 1200.5);
         QVERIFY(rs.IsNull("VoidReason"));
         QVERIFY(ExecSQL("update tb_ReceiptMain set VoidReason = '重复开具' where ReceiptNO = 'V1'"));
+        QVERIFY(GetQuery(rs, "select count(*) from tb_AuditLog"));
+        QCOMPARE(rs.Integer(0, 0), 0);
         QVERIFY(prompt.Messages().isEmpty());
     }
 
