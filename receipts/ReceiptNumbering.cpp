@@ -6,7 +6,9 @@
 #include "receipts/AuditTrail.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
@@ -131,10 +133,19 @@ QString PadReceiptNumber(qint64 number, qint64 width) {
     return negative ? QLatin1Char('-') + digits : digits;
 }
 
-QString FormatReceiptDate(const QString& pattern, const QDateTime& when) {
-    const QDate date = when.date();
-    const QTime time = when.time();
-    QString out;
+namespace {
+
+// One piece of a date pattern: a text copied as it stands, or a field (letter upper case, "N" for a minute
+// written "m" after an hour) repeated count times.
+struct PatternPiece {
+    QString literal;
+    QChar letter;  // null for a literal
+    QChar written; // the letter as the pattern writes it (a letter that is no field stands for itself)
+    qsizetype count = 0;
+};
+
+QList<PatternPiece> PatternPieces(const QString& pattern) {
+    QList<PatternPiece> pieces;
     QChar lastLetter; // upper case; decides whether "m" is the month or the minute
     qsizetype i = 0;
     while (i < pattern.size()) {
@@ -142,12 +153,12 @@ QString FormatReceiptDate(const QString& pattern, const QDateTime& when) {
         if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
             const qsizetype close = pattern.indexOf(c, i + 1);
             const qsizetype end = close < 0 ? pattern.size() : close;
-            out += QStringView(pattern).mid(i + 1, end - i - 1);
+            pieces.append({pattern.mid(i + 1, end - i - 1), QChar(), QChar(), 0});
             i = close < 0 ? end : close + 1;
             continue;
         }
         if (!IsPatternLetter(c)) {
-            out += c;
+            pieces.append({QString(c), QChar(), QChar(), 0});
             ++i;
             continue;
         }
@@ -159,7 +170,23 @@ QString FormatReceiptDate(const QString& pattern, const QDateTime& when) {
         if (letter == QLatin1Char('M') && lastLetter == QLatin1Char('H'))
             letter = QLatin1Char('N');
         lastLetter = letter;
-        switch (letter.unicode()) {
+        pieces.append({QString(), letter, c, count});
+    }
+    return pieces;
+}
+
+} // namespace
+
+QString FormatReceiptDate(const QString& pattern, const QDateTime& when) {
+    const QDate date = when.date();
+    const QTime time = when.time();
+    QString out;
+    for (const PatternPiece& piece : PatternPieces(pattern)) {
+        const qsizetype count = piece.count;
+        switch (piece.letter.unicode()) {
+        case 0:
+            out += piece.literal;
+            break;
         case 'Y':
             out += count <= 2 ? Padded(date.year() % 100, 2) : Padded(date.year(), 4);
             break;
@@ -194,11 +221,125 @@ QString FormatReceiptDate(const QString& pattern, const QDateTime& when) {
             out += Padded(time.msec(), count <= 2 ? 1 : 3);
             break;
         default:
-            out += QString(count, c);
+            out += QString(count, piece.written);
             break;
         }
     }
     return out;
+}
+
+ReceiptNoScheme::ReceiptNoScheme(const QString& prefix, const QString& pattern) {
+    QList<Capture>& captures = m_captures;
+    QString expression = QRegularExpression::escape(prefix.trimmed());
+    const auto names = [](QLocale::FormatType format, bool months) {
+        QStringList list;
+        for (int n = 1; n <= (months ? 12 : 7); ++n)
+            list << QRegularExpression::escape(months ? ChineseLocale().monthName(n, format)
+                                                      : ChineseLocale().dayName(n, format));
+        return list;
+    };
+    for (const PatternPiece& piece : PatternPieces(pattern)) {
+        const qsizetype count = piece.count;
+        switch (piece.letter.unicode()) {
+        case 0:
+            expression += QRegularExpression::escape(piece.literal);
+            break;
+        case 'Y':
+            expression += count <= 2 ? QStringLiteral("(\\d{2})") : QStringLiteral("(\\d{4})");
+            captures << (count <= 2 ? Capture::Year2 : Capture::Year4);
+            break;
+        case 'M':
+            if (count <= 2) {
+                expression += count == 1 ? QStringLiteral("(\\d{1,2})") : QStringLiteral("(\\d{2})");
+                captures << Capture::Month;
+            } else {
+                const QLocale::FormatType format = count == 3 ? QLocale::ShortFormat : QLocale::LongFormat;
+                m_monthNames = names(format, true);
+                // The longest names first, so that "十一月" is not read as "十一" and a rest.
+                QStringList ordered = m_monthNames;
+                std::sort(ordered.begin(), ordered.end(),
+                          [](const QString& a, const QString& b) { return a.size() > b.size(); });
+                expression += QLatin1Char('(') + ordered.join(QLatin1Char('|')) + QLatin1Char(')');
+                captures << Capture::MonthName;
+            }
+            break;
+        case 'D':
+            if (count <= 2) {
+                expression += count == 1 ? QStringLiteral("(\\d{1,2})") : QStringLiteral("(\\d{2})");
+                captures << Capture::Day;
+            } else if (count <= 4) {
+                expression += QStringLiteral("(?:") +
+                              names(count == 3 ? QLocale::ShortFormat : QLocale::LongFormat, false)
+                                  .join(QLatin1Char('|')) +
+                              QLatin1Char(')');
+            } else {
+                expression += count == 5 ? QStringLiteral("(\\d{4})-(\\d{2})-(\\d{2})")
+                                         : QStringLiteral("(\\d{4})年(\\d{1,2})月(\\d{1,2})日");
+                captures << Capture::Year4 << Capture::Month << Capture::Day;
+            }
+            break;
+        case 'H':
+        case 'N':
+        case 'S':
+            expression += count == 1 ? QStringLiteral("\\d{1,2}") : QStringLiteral("\\d{2}");
+            break;
+        case 'Z':
+            expression += count <= 2 ? QStringLiteral("\\d{1,3}") : QStringLiteral("\\d{3}");
+            break;
+        default:
+            expression += QRegularExpression::escape(QString(count, piece.written));
+            break;
+        }
+    }
+    // The running number: every digit after the date piece (at most 18, so that it fits a number).
+    expression += QStringLiteral("(\\d{1,18})");
+    m_expression.setPattern(QRegularExpression::anchoredPattern(expression));
+}
+
+std::optional<ReceiptNoScheme::Parts> ReceiptNoScheme::Parse(const QString& number) const {
+    const QRegularExpressionMatch match = m_expression.match(number);
+    if (!match.hasMatch())
+        return std::nullopt;
+    Parts parts;
+    int year = -1;
+    int month = -1;
+    int day = -1;
+    for (qsizetype i = 0; i < m_captures.size(); ++i) {
+        const QString text = match.captured(int(i) + 1);
+        switch (m_captures.at(i)) {
+        case Capture::Year2:
+            year = 2000 + text.toInt();
+            break;
+        case Capture::Year4:
+            year = text.toInt();
+            break;
+        case Capture::Month:
+            month = text.toInt();
+            break;
+        case Capture::MonthName:
+            month = int(m_monthNames.indexOf(QRegularExpression::escape(text))) + 1;
+            break;
+        case Capture::Day:
+            day = text.toInt();
+            break;
+        }
+    }
+    const QString running = match.captured(int(m_captures.size()) + 1);
+    parts.running = running.toLongLong();
+    parts.digits = int(running.size());
+    parts.fixed = number.left(number.size() - running.size());
+    if (year >= 0 && month >= 0 && day >= 0) {
+        parts.day = QDate(year, month, day);
+        if (!parts.day.isValid())
+            return std::nullopt; // a date piece that is no date: the number does not follow the scheme
+    }
+    QStringList key;
+    for (const int value : {year, month, day}) {
+        if (value >= 0)
+            key << QString::number(value).rightJustified(2, QLatin1Char('0'));
+    }
+    parts.group = key.join(QLatin1Char('-'));
+    return parts;
 }
 
 bool ReceiptNoExists(const QString& number) {

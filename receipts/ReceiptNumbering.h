@@ -1,7 +1,12 @@
 #pragma once
 
 #include <QDateTime>
+#include <QList>
+#include <QRegularExpression>
 #include <QString>
+#include <QStringList>
+
+#include <optional>
 
 // Receipt numbers: a prefix, the date (and time) in a pattern, and a running number padded with zeros, from
 // the one row of tb_ReceiptNO. A number is not reserved when it is issued: the counter is stored pointing at
@@ -56,6 +61,31 @@ QString PreviewReceiptNo(const QString& prefix, const QString& pattern, int star
 // ("hhmm", "hh:mm"; quoted text and other characters in between do not count, other letters do). Text in
 // single or double quotes is copied without its quotes; every other character stands for itself.
 QString FormatReceiptDate(const QString& pattern, const QDateTime& when);
+
+// Reads receipt numbers back as a numbering scheme makes them: the prefix (trimmed), the date piece of the
+// pattern, then the running number (every digit after the date piece). A number that does not read so does
+// not follow the scheme (another prefix or pattern, an imported number).
+class ReceiptNoScheme {
+public:
+    ReceiptNoScheme(const QString& prefix, const QString& pattern);
+
+    struct Parts {
+        QString fixed;      // the prefix and the date piece
+        qint64 running = 0; // the running number
+        int digits = 0;     // how many digits it is written with
+        QDate day;          // the date the date piece names; invalid when it names no whole date
+        QString group;      // the numbers counted together: the year, month and day the piece names
+                            // ("2026-03-02"; "2026-03" for a pattern without the day; "" without a date)
+    };
+    // Nothing when number does not follow the scheme (also a date piece that is no date, like 20260231).
+    std::optional<Parts> Parse(const QString& number) const;
+
+private:
+    enum class Capture { Year2, Year4, Month, MonthName, Day };
+    QRegularExpression m_expression;
+    QList<Capture> m_captures; // what each capture of the expression holds, in order
+    QStringList m_monthNames;
+};
 
 // number written with at least width digits, zeros on the left (after the sign); a wider number is written
 // in full.
