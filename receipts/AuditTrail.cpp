@@ -237,4 +237,75 @@ Query LinesQuery(const QDate& from, const QDate& to, const QString& action) {
     return query;
 }
 
+QList<GridColumn> Columns() {
+    const auto column = [](const char* field, const char* caption, int width) {
+        GridColumn c;
+        c.field = QString::fromLatin1(field);
+        c.caption = QString::fromUtf8(caption);
+        c.width = width;
+        return c;
+    };
+    return {column("LogTime", "时间", 170), column("UserName", "操作人", 110), column("Action", "操作", 110),
+            column("ReceiptNos", "单据编号", 260), column("Details", "详情", 700)};
+}
+
+ResultSet ShownLines(const QDate& from, const QDate& to, const QString& action, bool* ok) {
+    const Query query = LinesQuery(from, to, action);
+    ResultSet lines;
+    const bool read = GetQuery(lines, query.sql, query.params);
+    if (ok)
+        *ok = read;
+    ResultSet shown;
+    QStringList fields;
+    for (const GridColumn& c : Columns())
+        fields << c.field;
+    // The whole numbers and details too, in fields no column shows, for reading a line in full.
+    fields << QStringLiteral("AllReceiptNos") << QStringLiteral("AllDetails");
+    ResultSetBuilder builder(shown, fields);
+    const auto text = [&builder](const QString& value) {
+        const QByteArray utf8 = value.toUtf8();
+        builder.AddText(utf8.constData(), int(utf8.size()));
+    };
+    for (lines.First(); !lines.Eof(); lines.Next()) {
+        const QStringList numbers = ReadReceiptNos(lines.AsString(QStringLiteral("ReceiptNos")));
+        QString numberText = numbers.mid(0, kShownNumbers).join(QStringLiteral("、"));
+        if (numbers.size() > kShownNumbers)
+            numberText += QStringLiteral("…等 %1 张").arg(numbers.size());
+        QString details = lines.AsString(QStringLiteral("Details"));
+        details.replace(QLatin1Char('\n'), QStringLiteral("；"));
+        if (details.size() > kShownDetails)
+            details = details.left(kShownDetails) + QStringLiteral("…（双击查看全部）");
+        builder.BeginRow();
+        text(lines.AsString(QStringLiteral("LogTime")));
+        text(lines.AsString(QStringLiteral("UserName")));
+        text(lines.AsString(QStringLiteral("Action")));
+        text(numberText);
+        text(details);
+        text(lines.AsString(QStringLiteral("ReceiptNos")));
+        text(lines.AsString(QStringLiteral("Details")));
+        builder.EndRow();
+    }
+    builder.Finish();
+    return shown;
+}
+
+QString LineText(const QString& logTime, const QString& user, const QString& action, const QString& receiptNos,
+                 const QString& details) {
+    QStringList parts{QStringLiteral("时间：") + logTime, QStringLiteral("操作人：") + user,
+                      QStringLiteral("操作：") + action};
+    // A message box holds a few hundred numbers and a few pages of details; a longer line is cut there.
+    constexpr int kBoxNumbers = 500;
+    constexpr int kBoxDetails = 20000;
+    const QStringList numbers = ReadReceiptNos(receiptNos);
+    if (!numbers.isEmpty()) {
+        QString list = numbers.mid(0, kBoxNumbers).join(QStringLiteral("、"));
+        if (numbers.size() > kBoxNumbers)
+            list += QStringLiteral("…");
+        parts << QStringLiteral("单据编号（%1 张）：%2").arg(numbers.size()).arg(list);
+    }
+    parts << QStringLiteral("详情：\n") +
+                 (details.size() > kBoxDetails ? details.left(kBoxDetails) + QStringLiteral("…") : details);
+    return parts.join(QLatin1Char('\n'));
+}
+
 } // namespace AuditTrail

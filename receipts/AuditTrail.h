@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/SqlConnection.h"
+#include "grid/GridColumn.h"
 
 #include <QDate>
 #include <QJsonObject>
@@ -99,5 +100,18 @@ struct Query {
     SqlParams params;
 };
 Query LinesQuery(const QDate& from, const QDate& to, const QString& action);
+
+// The window "操作日志": its columns (时间, 操作人, 操作, 单据编号, 详情) and the lines of LinesQuery as it
+// shows them: the numbers joined by "、" (after kShownNumbers of them "…等 N 张"), the details on one line
+// (their line breaks as "；"), at most kShownDetails characters; the fields AllReceiptNos and AllDetails,
+// which no column shows, hold them as stored. ok false after a failure that has been shown.
+inline constexpr int kShownNumbers = 100;
+inline constexpr int kShownDetails = 2000;
+QList<GridColumn> Columns();
+ResultSet ShownLines(const QDate& from, const QDate& to, const QString& action, bool* ok = nullptr);
+// One line for reading it in a message box: time, user, action, the numbers and the details as written (the
+// first 500 numbers and 20,000 characters of a longer line).
+QString LineText(const QString& logTime, const QString& user, const QString& action, const QString& receiptNos,
+                 const QString& details);
 
 } // namespace AuditTrail
