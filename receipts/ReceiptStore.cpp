@@ -190,29 +190,32 @@ qint64 AddReceiptMain() {
     // The receipt and its line in the audit trail in one transaction, which holds the database's write lock
     // from the start: should another copy of the program have stored this number first, the next free number
     // is found and the receipt stored under it before any other copy can take that number in between.
-    AuditTrail::RunShown(QStringLiteral("ExecSQL"), [&](SqlConnection& connection, AuditTrail::Entry* entry,
-                                                        SqlError* error) {
-        const auto insert = [&] { return InsertReceiptMain(connection, receipt, CurrentStudent(), error); };
-        std::optional<qint64> id = insert();
-        if (!id && NumberTaken(*error)) {
-            // A generator that answers nothing new cannot help, and its own failure has been reported.
-            const QString next = NextReceiptNo();
-            if (next.isEmpty() || next == receipt.ReceiptNo)
+    const AuditTrail::Outcome outcome = AuditTrail::RunShown(
+        QStringLiteral("ExecSQL"), [&](SqlConnection& connection, AuditTrail::Entry* entry, SqlError* error) {
+            const auto insert = [&] {
+                return InsertReceiptMain(connection, receipt, CurrentStudent(), error);
+            };
+            std::optional<qint64> id = insert();
+            if (!id && NumberTaken(*error)) {
+                // A generator that answers nothing new cannot help, and its own failure has been reported.
+                const QString next = NextReceiptNo();
+                if (next.isEmpty() || next == receipt.ReceiptNo)
+                    return AuditTrail::Outcome::Failed;
+                receipt.ReceiptNo = next;
+                id = insert();
+            }
+            if (!id)
                 return AuditTrail::Outcome::Failed;
-            receipt.ReceiptNo = next;
-            id = insert();
-        }
-        if (!id)
-            return AuditTrail::Outcome::Failed;
-        if (*id == 0) {
-            *error = SqlError::NothingWritten();
-            return AuditTrail::Outcome::Failed;
-        }
-        newId = *id;
-        *entry = NewReceiptEntry(receipt, CurrentStudent());
-        return AuditTrail::Outcome::Done;
-    });
-    return newId;
+            if (*id == 0) {
+                *error = SqlError::NothingWritten();
+                return AuditTrail::Outcome::Failed;
+            }
+            newId = *id;
+            *entry = NewReceiptEntry(receipt, CurrentStudent());
+            return AuditTrail::Outcome::Done;
+        });
+    // A receipt whose line could not be written was undone with it.
+    return outcome == AuditTrail::Outcome::Done ? newId : 0;
 }
 
 bool UpdateReceiptMain() {
