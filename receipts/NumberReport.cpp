@@ -138,26 +138,27 @@ Report Build(const QDate& from, const QDate& to) {
     const QString pattern = settings.AsString(QStringLiteral("FormatDate"));
     report.scheme = QStringLiteral("当前编号规则：文本前缀“%1”，日期格式“%2”，递增数长度 %3")
                         .arg(prefix, pattern, settings.AsString(QStringLiteral("NumLong")));
-    const ReceiptNoScheme scheme(prefix, pattern);
+    const ReceiptNoScheme scheme(prefix, pattern, int(settings.AsInteger(QStringLiteral("NumLong"))));
 
     QHash<QString, Group> groups;
-    const auto account = [&](const QString& number) {
-        if (const std::optional<ReceiptNoScheme::Parts> parts = scheme.Parse(number)) {
+    const auto account = [&](const QString& number, const QString& receiptDate) {
+        if (const std::optional<ReceiptNoScheme::Parts> parts = scheme.Parse(number, ReadDate(receiptDate))) {
             Group& group = groups[parts->group];
             group.runnings.emplace(parts->running, parts->digits);
             group.fixedParts.insert(parts->fixed);
         }
     };
     ResultSet numbers;
-    if (!connection->Query(QStringLiteral("select ReceiptNO from tb_ReceiptMain"), {}, &numbers, &error))
+    if (!connection->Query(QStringLiteral("select ReceiptNO, ReceiptDate from tb_ReceiptMain"), {}, &numbers,
+                           &error))
         return failed();
     for (int row = 0; row < numbers.RecordCount(); ++row)
-        account(numbers.Text(row, 0));
+        account(numbers.Text(row, 0), numbers.Text(row, 1));
 
     QList<Placed> placed;
     const auto place = [&](Row row) {
         Placed p;
-        p.parts = scheme.Parse(row.number);
+        p.parts = scheme.Parse(row.number, ReadDate(row.receiptDate));
         p.row = std::move(row);
         if (!p.parts)
             p.row.category = Category::OffScheme;
@@ -207,13 +208,11 @@ Report Build(const QDate& from, const QDate& to) {
                            {AuditTrail::kRemoveForGood}, &removals, &error))
         return failed();
     for (removals.First(); !removals.Eof(); removals.Next()) {
-        for (const QString& number :
-             AuditTrail::ReadReceiptNos(removals.AsString(QStringLiteral("ReceiptNos"))))
-            account(number);
         for (const QJsonObject& facts :
              AuditTrail::ReadReceiptData(removals.AsString(QStringLiteral("ReceiptData")))) {
             Row row;
             row.receiptDate = facts.value(QStringLiteral("ReceiptDate")).toString();
+            account(facts.value(QStringLiteral("ReceiptNO")).toString(), row.receiptDate);
             if (!InRange(row.receiptDate, from, to))
                 continue;
             row.category = Category::Purged;

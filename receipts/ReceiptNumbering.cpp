@@ -228,7 +228,7 @@ QString FormatReceiptDate(const QString& pattern, const QDateTime& when) {
     return out;
 }
 
-ReceiptNoScheme::ReceiptNoScheme(const QString& prefix, const QString& pattern) {
+ReceiptNoScheme::ReceiptNoScheme(const QString& prefix, const QString& pattern, int width) : m_width(width) {
     QList<Capture>& captures = m_captures;
     QString expression = QRegularExpression::escape(prefix.trimmed());
     const auto names = [](QLocale::FormatType format, bool months) {
@@ -292,15 +292,19 @@ ReceiptNoScheme::ReceiptNoScheme(const QString& prefix, const QString& pattern) 
         }
     }
     // The running number: every digit after the date piece (at most 18, so that it fits a number).
-    expression += QStringLiteral("(\\d{1,18})");
-    m_expression.setPattern(QRegularExpression::anchoredPattern(expression));
+    m_whole.setPattern(QRegularExpression::anchoredPattern(expression + QStringLiteral("(\\d{1,18})")));
+    // The date piece alone, its fields of one or two digits taken as long (and, again, as short) as they go.
+    m_fixedLong.setPattern(QRegularExpression::anchoredPattern(expression));
+    QString shortest = expression;
+    shortest.replace(QStringLiteral("{1,2}"), QStringLiteral("{1,2}?"));
+    shortest.replace(QStringLiteral("{1,3}"), QStringLiteral("{1,3}?"));
+    m_fixedShort.setPattern(QRegularExpression::anchoredPattern(shortest));
 }
 
-std::optional<ReceiptNoScheme::Parts> ReceiptNoScheme::Parse(const QString& number) const {
-    const QRegularExpressionMatch match = m_expression.match(number);
+std::optional<ReceiptNoScheme::Parts> ReceiptNoScheme::PartsOf(const QRegularExpressionMatch& match,
+                                                               const QString& number, int digits) const {
     if (!match.hasMatch())
         return std::nullopt;
-    Parts parts;
     int year = -1;
     int month = -1;
     int day = -1;
@@ -324,14 +328,16 @@ std::optional<ReceiptNoScheme::Parts> ReceiptNoScheme::Parse(const QString& numb
             break;
         }
     }
-    const QString running = match.captured(int(m_captures.size()) + 1);
-    parts.running = running.toLongLong();
-    parts.digits = int(running.size());
-    parts.fixed = number.left(number.size() - running.size());
+    Parts parts;
+    parts.fixed = number.left(number.size() - digits);
+    parts.running = number.right(digits).toLongLong();
+    parts.digits = digits;
     if (year >= 0 && month >= 0 && day >= 0) {
         parts.day = QDate(year, month, day);
         if (!parts.day.isValid())
             return std::nullopt; // a date piece that is no date: the number does not follow the scheme
+    } else if (month > 12 || month == 0 || day > 31 || day == 0) {
+        return std::nullopt;
     }
     QStringList key;
     for (const int value : {year, month, day}) {
@@ -340,6 +346,41 @@ std::optional<ReceiptNoScheme::Parts> ReceiptNoScheme::Parse(const QString& numb
     }
     parts.group = key.join(QLatin1Char('-'));
     return parts;
+}
+
+std::optional<ReceiptNoScheme::Parts> ReceiptNoScheme::Parse(const QString& number,
+                                                             const QDate& likelyDay) const {
+    const auto fits = [&likelyDay](const Parts& parts) {
+        return !likelyDay.isValid() || !parts.day.isValid() || parts.day == likelyDay;
+    };
+    // The plain case: the date piece as long as it goes, the running number at least the width.
+    const QRegularExpressionMatch whole = m_whole.match(number);
+    if (whole.hasMatch()) {
+        const int digits = int(whole.capturedLength(int(m_captures.size()) + 1));
+        if (const std::optional<Parts> parts = PartsOf(whole, number, digits);
+            parts && digits >= m_width && fits(*parts))
+            return parts;
+    }
+    // A pattern with fields of one or two digits ("M", "d") can be read more than one way: every split of
+    // the digits at the end into date piece and running number is tried, and the one taken names the likely
+    // day and has a running number of the width (else the fewest digits above it, else the most below it).
+    qsizetype trailing = 0;
+    while (trailing < number.size() && trailing < 18 && number.at(number.size() - 1 - trailing).isDigit())
+        ++trailing;
+    std::optional<Parts> best;
+    const auto rank = [&](const Parts& parts) {
+        const int width = parts.digits >= m_width ? parts.digits - m_width : 100 + (m_width - parts.digits);
+        return (fits(parts) ? 0 : 1000) + width;
+    };
+    for (int digits = 1; digits <= trailing; ++digits) {
+        const QString fixed = number.left(number.size() - digits);
+        for (const QRegularExpression* expression : {&m_fixedLong, &m_fixedShort}) {
+            const std::optional<Parts> parts = PartsOf(expression->match(fixed), number, digits);
+            if (parts && (!best || rank(*parts) < rank(*best)))
+                best = parts;
+        }
+    }
+    return best;
 }
 
 bool ReceiptNoExists(const QString& number) {

@@ -64,10 +64,12 @@ QString FormatReceiptDate(const QString& pattern, const QDateTime& when);
 
 // Reads receipt numbers back as a numbering scheme makes them: the prefix (trimmed), the date piece of the
 // pattern, then the running number (every digit after the date piece). A number that does not read so does
-// not follow the scheme (another prefix or pattern, an imported number).
+// not follow the scheme (another prefix or pattern, an imported number). Where a pattern of one-digit fields
+// ("yy-M-d") can be read in more than one way, the reading that names likelyDay (the receipt's date) and
+// whose running number has width digits is taken.
 class ReceiptNoScheme {
 public:
-    ReceiptNoScheme(const QString& prefix, const QString& pattern);
+    ReceiptNoScheme(const QString& prefix, const QString& pattern, int width = 4);
 
     struct Parts {
         QString fixed;      // the prefix and the date piece
@@ -78,12 +80,19 @@ public:
                             // ("2026-03-02"; "2026-03" for a pattern without the day; "" without a date)
     };
     // Nothing when number does not follow the scheme (also a date piece that is no date, like 20260231).
-    std::optional<Parts> Parse(const QString& number) const;
+    std::optional<Parts> Parse(const QString& number, const QDate& likelyDay = QDate()) const;
 
 private:
     enum class Capture { Year2, Year4, Month, MonthName, Day };
-    QRegularExpression m_expression;
-    QList<Capture> m_captures; // what each capture of the expression holds, in order
+    // The parts a match of the date piece gives, the last digits of number being the running number.
+    std::optional<Parts> PartsOf(const QRegularExpressionMatch& match, const QString& number,
+                                 int digits) const;
+
+    int m_width = 4;
+    QRegularExpression m_whole;      // prefix, date piece, running number
+    QRegularExpression m_fixedLong;  // prefix and date piece, fields as long as they go
+    QRegularExpression m_fixedShort; // the same, fields as short as they go
+    QList<Capture> m_captures;       // what each capture of the date piece holds, in order
     QStringList m_monthNames;
 };
 
