@@ -10,8 +10,10 @@
 #include "receipts/ReceiptStore.h"
 #include "receipts/RecycleBin.h"
 #include "reference/UserAccounts.h"
+#include "support/ProgramRun.h"
 #include "support/TestSession.h"
 
+#include <QFile>
 #include <QJsonObject>
 #include <QTest>
 
@@ -508,6 +510,27 @@ private slots:
         QCOMPARE(shown.RecordCount(), 2);
         // A number holding a quote and a comma reads back as it was written.
         QCOMPARE(shown.Text(1, shown.FieldIndex("ReceiptNos")), QStringLiteral("O'1,2"));
+    }
+
+    // Nobody logs in to a command-line mode: its lines name the mode's own name.
+    void commandLineWritesUnderItsOwnName() {
+        QStringList csv;
+        for (const QStringList& row : ImportSheet({"C-1", "C-2"}))
+            csv << row.join(u',');
+        QFile file(m_session->Path() + QStringLiteral("receipts.csv"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(csv.join(u'\n').toUtf8());
+        file.close();
+        DatabaseSession::CloseConnection();
+        const ProgramRun run = RunProgram(QStringLiteral(RECEIPTDESK_PATH),
+                                          {"--import-receipts", file.fileName(), "--data", m_session->Path()},
+                                          "no-such-platform");
+        QVERIFY2(run.finished && run.exitCode == 0, qPrintable(run.out + run.err));
+        const QList<Line> lines = Lines();
+        QCOMPARE(lines.size(), 1);
+        QCOMPARE(lines.first().user, QStringLiteral("命令行"));
+        QCOMPARE(lines.first().action, QStringLiteral("导入收据"));
+        QCOMPARE(lines.first().numbers, QStringList({"C-1", "C-2"}));
     }
 
 private:
