@@ -1,13 +1,20 @@
 #include "app/MainFrm.h"
 #include "report/DesignerFrm.h"
 
+#include "app/BackupActions.h"
+#include "app/BackupSettingsFrm.h"
 #include "app/CurrentUser.h"
+#include "app/RestoreFrm.h"
+#include "customisation/EditTranslateFrm.h"
 #include "customisation/LogoFrm.h"
 #include "customisation/QRCodeFrm.h"
+#include "customisation/TranslateFrm.h"
+#include "db/DatabaseSession.h"
 #include "helpers/ADOHelper.h"
 #include "helpers/AppEnvironment.h"
 #include "helpers/BaseHelper.h"
 #include "helpers/SettingKeys.h"
+#include "helpers/TranslateHelper.h"
 #include "helpers/UiPrompt.h"
 #include "receipts/AuditLogFrm.h"
 #include "receipts/DeletedFrm.h"
@@ -34,6 +41,7 @@
 
 #include <QActionGroup>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
@@ -101,6 +109,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
     N23->setObjectName(QStringLiteral("N23"));
     N25 = N10->addAction(QStringLiteral("打开模板目录"), this, [this] { MenuItemClick(10); });
     N25->setObjectName(QStringLiteral("N25"));
+    BuildMaintenanceMenu(mm1);
 
     Divider(mm1, QStringLiteral("N20"));
     N19 = AddWindowItem(mm1, QStringLiteral("N19"), QStringLiteral("会计"), 11);
@@ -209,6 +218,86 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
     });
 
     PageControl1->setCurrentWidget(TabSheetList);
+    // 7. The kindergarten's wording.
+    ApplyTranslate(this);
+    m_changesAtStart = DatabaseSession::ChangeCount();
+}
+
+void TfrmMain::ApplyInterfaceTexts() {
+    const InterfaceTexts::TextPairs pairs = InterfaceTexts::LoadPairs();
+    ApplyTranslate(this, {}, pairs);
+    ApplyTranslate(m_list, {m_list->tvList}, pairs);
+    ApplyTranslate(m_edit, {}, pairs);
+}
+
+void TfrmMain::EditInterfaceText(const QString& field, const QString& text) {
+    auto* editor = qobject_cast<TfrmEditTranslate*>(m_windows.Get(QStringLiteral("TfrmEditTranslate")));
+    if (editor && editor->EditText(field, text))
+        m_windows.Show(QStringLiteral("TfrmEditTranslate"));
+}
+
+void TfrmMain::BuildMaintenanceMenu(QMenuBar* bar) {
+    mniMaintenance = bar->addMenu(QStringLiteral("数据维护"));
+    mniMaintenance->setObjectName(QStringLiteral("mniMaintenance"));
+    mniBackup = mniMaintenance->addAction(QStringLiteral("备份数据库…"), this,
+                                          [this] { BackupActions::BackupNow(this); });
+    mniBackup->setObjectName(QStringLiteral("mniBackup"));
+    mniBackup->setToolTip(QStringLiteral("把数据库备份到一个文件（可以放到 U 盘上）"));
+    mniRestore = mniMaintenance->addAction(QStringLiteral("恢复数据库…"), this,
+                                           [this] { m_windows.Show(QStringLiteral("TfrmRestore")); });
+    mniRestore->setObjectName(QStringLiteral("mniRestore"));
+    mniCheck = mniMaintenance->addAction(QStringLiteral("检查数据库"), this,
+                                         [this] { BackupActions::CheckNow(this); });
+    mniCheck->setObjectName(QStringLiteral("mniCheck"));
+    mniMaintenance->addSeparator();
+    mniBackupSettings = mniMaintenance->addAction(
+        QStringLiteral("备份设置…"), this, [this] { m_windows.Show(QStringLiteral("TfrmBackupSettings")); });
+    mniBackupSettings->setObjectName(QStringLiteral("mniBackupSettings"));
+    mniMaintenance->setToolTipsVisible(true);
+
+    m_windows.Register(QStringLiteral("TfrmRestore"), [this] {
+        auto* form = new TfrmRestore(this);
+        TfrmRestore::Hooks hooks;
+        // The receipt being changed belongs to the data that would go.
+        hooks.blocker = [this] {
+            return m_edit && m_edit->IsModifying()
+                       ? QStringLiteral("正在修改一张单据。请先在“修改单据”中保存或取消，再恢复数据库。")
+                       : QString();
+        };
+        hooks.restored = [this] { ReloadAfterRestore(); };
+        form->SetHooks(hooks);
+        return form;
+    });
+    m_windows.Register(QStringLiteral("TfrmBackupSettings"), [this] { return new TfrmBackupSettings(this); });
+}
+
+void TfrmMain::RunStartBackup() {
+    if (DatabaseBackup::StartBackupDue())
+        BackupActions::RunAutomatic(this, DatabaseBackup::Kind::AtStart);
+}
+
+void TfrmMain::ReloadAfterRestore() {
+    m_windows.CloseAllExcept(QStringLiteral("TfrmRestore"));
+    // The pickers of the editor and the list; the status list's refill loads the receipt list again.
+    for (const QString& table :
+         {QStringLiteral("tb_Accountant"), QStringLiteral("tb_Payee"), QStringLiteral("tb_Paytype"),
+          QStringLiteral("tb_Term"), QStringLiteral("tb_Status")})
+        RefillNamePickers(table);
+    m_edit->BindGradeList();
+    m_edit->RefreshStudentList();
+    m_edit->ShowNextReceiptNo();
+    RefreshPasswordWarning();
+    // The restored file may word the screens otherwise.
+    ApplyInterfaceTexts();
+    m_changesAtStart = DatabaseSession::ChangeCount();
+}
+
+void TfrmMain::closeEvent(QCloseEvent* event) {
+    // A failed backup is shown and the program closes all the same.
+    if (ReadSetting(Setting::BackupOnClose) && DatabaseSession::ChangeCount() != m_changesAtStart)
+        BackupActions::RunAutomatic(this, DatabaseBackup::Kind::AtClose);
+    m_changesAtStart = DatabaseSession::ChangeCount();
+    QMainWindow::closeEvent(event);
 }
 
 void TfrmMain::ConnectEditor() {
@@ -238,8 +327,16 @@ void TfrmMain::ConnectEditor() {
     editor.printReceipt = [this](bool preview) { m_list->PrintReceipt(m_edit->SavedReceiptNo(), preview); };
     editor.openNumbering = [this] { MenuItemClick(6); };
     editor.openUserManager = [this] { MenuItemClick(1); };
+    editor.editText = [this](const QString& field, const QString& text) { EditInterfaceText(field, text); };
     m_edit->SetHooks(editor);
     m_windows.Register(QStringLiteral("TfrmDeleted"), [this] { return new TfrmDeleted(this); });
+    // The interface texts: the whole list from the menu, one caption of the editor by a double-click on it.
+    m_windows.Register(QStringLiteral("TfrmTranslate"), [this] { return new TfrmTranslate(this); });
+    m_windows.Register(QStringLiteral("TfrmEditTranslate"), [this] {
+        auto* form = new TfrmEditTranslate(this);
+        connect(form, &TfrmEditTranslate::textSaved, this, &TfrmMain::ApplyInterfaceTexts);
+        return form;
+    });
     // Users and passwords: a change may set or clear the super administrator's password.
     m_windows.Register(QStringLiteral("TfrmUser"), [this] {
         auto* form = new TfrmUser(this);

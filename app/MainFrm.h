@@ -40,6 +40,12 @@ public:
     QAction* N21 = nullptr;
     QAction* N23 = nullptr;
     QAction* N25 = nullptr;
+    // "数据维护": backups, restore, the database check.
+    QMenu* mniMaintenance = nullptr;
+    QAction* mniBackup = nullptr;
+    QAction* mniRestore = nullptr;
+    QAction* mniCheck = nullptr;
+    QAction* mniBackupSettings = nullptr;
     QAction* N19 = nullptr;
     QAction* N3 = nullptr;
     QAction* N2 = nullptr;
@@ -92,9 +98,20 @@ public:
     void miStatusClick();
     void N1Click();
     void StatusBar1DblClick();
+    // Puts the interface texts on the main window, the receipt list (with its grid) and the receipt editor
+    // again, after one of them was changed.
+    void ApplyInterfaceTexts();
+    // "修改文字" for a caption of the receipt editor: its column of tb_Translate and the text it shows.
+    void EditInterfaceText(const QString& field, const QString& text);
     // Shows pnlPassword while the super administrator's password is empty, hides it otherwise.
     void RefreshPasswordWarning();
     void pnlPasswordClick();
+
+    // The automatic backup of the first start of a day, when one is due ([Main] BackupOnStart).
+    void RunStartBackup();
+    // After a restore: the list and the editor show the restored data, the windows made from the menu are
+    // closed (the next choice makes them anew), and the data counts as unchanged since the start.
+    void ReloadAfterRestore();
 
     // The first IPv4 address of a running network interface other than the loopback one.
     static QString LocalAddress();
@@ -103,6 +120,8 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Closing after changes makes the automatic backup ([Main] BackupOnClose) first.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     QAction* AddWindowItem(QMenuBar* bar, const QString& objectName, const QString& caption, int tag);
@@ -115,6 +134,7 @@ private:
     // filled again.
     void RegisterNameLists();
     void RefillNamePickers(const QString& table);
+    void BuildMaintenanceMenu(QMenuBar* bar);
 
     WindowRegistry m_windows;
     TfrmEdit* m_edit = nullptr;
@@ -125,4 +145,6 @@ private:
     QActionGroup* m_templateItems = nullptr;
     QStringList m_templateNames;
     int m_templateIndex = 0;
+    // DatabaseSession::ChangeCount() when the data was last known to be backed up or unchanged.
+    qint64 m_changesAtStart = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "app/UserLogin.h"
 #include "db/DatabaseCipher.h"
+#include "db/DatabaseRestore.h"
 #include "db/DatabaseSession.h"
 #include "helpers/ADOHelper.h"
 
@@ -14,6 +15,8 @@ StartUp::DatabaseState StartUp::PrepareDatabase(Moment moment,
     const QString recovered = DatabaseCipher::RecoverInterruptedRekey(options);
     if (!recovered.isEmpty())
         ShowTip(recovered);
+    // So do the temporary files of a killed backup or restore.
+    DatabaseRestore::RemoveLeftovers();
     const DatabaseSetup::UpgradeResult result = DatabaseSetup::UpgradeDatabase(options, migrations);
     switch (result.outcome) {
     case Outcome::UpToDate:

@@ -22,8 +22,9 @@ enum class Moment {
 };
 
 // Brings the database file (with the key settings loaded from the settings file) up to date, after clearing
-// away what an interrupted change of its key left beside it (DatabaseCipher::RecoverInterruptedRekey). An
-// upgrade that was attempted and failed shows "升级数据库失败：…" and answers Stop; nothing else says "升级".
+// away what an interrupted change of its key left beside it (DatabaseCipher::RecoverInterruptedRekey) and
+// what a killed backup or restore left (DatabaseRestore::RemoveLeftovers). An upgrade that was attempted and
+// failed shows "升级数据库失败：…" and answers Stop; nothing else says "升级".
 DatabaseState
 PrepareDatabase(Moment moment,
                 const QList<DatabaseSetup::Migration>& migrations = DatabaseSetup::Migrations());

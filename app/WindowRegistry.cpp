@@ -30,3 +30,16 @@ QWidget* WindowRegistry::Show(const QString& name) {
     window->activateWindow();
     return window;
 }
+
+void WindowRegistry::CloseAllExcept(const QString& keep) {
+    for (auto it = m_windows.begin(); it != m_windows.end();) {
+        if (it.key() == keep || !it.value()) {
+            ++it;
+            continue;
+        }
+        QWidget* window = it.value();
+        window->hide();
+        window->deleteLater();
+        it = m_windows.erase(it);
+    }
+}

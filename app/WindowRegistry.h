@@ -27,6 +27,9 @@ public:
     QWidget* Existing(const QString& name) const { return m_windows.value(name); }
     // Makes the window without showing it (a window that other windows call into before it is shown).
     QWidget* Get(const QString& name);
+    // Closes and forgets every window made so far but the one named keep (after the database was replaced:
+    // the next choice of a menu item makes its window anew from the data as it is now).
+    void CloseAllExcept(const QString& keep);
 
 signals:
     void registered(const QString& name);

@@ -1,3 +1,4 @@
+#include "app/BackupCommands.h"
 #include "app/CommandLineModes.h"
 #include "app/LoginFrm.h"
 #include "app/MainFrm.h"
@@ -27,6 +28,7 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLocale>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -200,6 +202,8 @@ QList<CommandLineModes::Mode> Modes() {
         ImportMode(QStringLiteral("--import-pupils"), [](const QList<QStringList>& rows, bool title) {
             return StudentImport::Import(rows, title);
         }));
+    // --backup, --restore, --check.
+    modes.append(BackupCommands::Modes());
     return modes;
 }
 
@@ -283,6 +287,8 @@ int main(int argc, char* argv[]) {
         return 1;
     TfrmMain main;
     main.showMaximized();
+    // Once the window is on the screen, so that the backup's progress has a place.
+    QTimer::singleShot(0, &main, &TfrmMain::RunStartBackup);
     result = app.exec();
     return result;
 }

@@ -1,12 +1,11 @@
 #include "db/DatabaseCipher.h"
 
+#include "db/DatabaseContents.h"
 #include "db/DatabaseSession.h"
 #include "db/FileSafety.h"
-#include "db/SqlText.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QMap>
 
 #include <cerrno>
 #include <cstring>
@@ -15,48 +14,24 @@
 
 namespace {
 
-// What a file holds, as far as a copy must match it: the rows of every table and the schema version.
-struct Contents {
-    QMap<QString, qint64> rows;
-    QString userVersion;
-    bool operator==(const Contents&) const = default;
-};
-
-bool ReadContents(SqlConnection& db, Contents* contents, SqlError* error) {
-    ResultSet tables;
-    if (!db.Query(
-            QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' "
-                           "ORDER BY name"),
-            {}, &tables, error))
-        return false;
-    for (tables.First(); !tables.Eof(); tables.Next()) {
-        const QString name = tables.AsString(0);
-        const QString n =
-            db.QueryValue(QStringLiteral("SELECT count(*) FROM ") + QuoteIdentifier(name), error);
-        if (error->IsSet())
-            return false;
-        contents->rows.insert(name, n.toLongLong());
-    }
-    contents->userVersion = db.QueryValue(QStringLiteral("PRAGMA user_version"), error);
-    return !error->IsSet();
-}
+using DatabaseContents::Contents;
 
 // Opens the file as options describe and checks it against what the original held: empty text when it opens,
 // passes the integrity check and holds the same rows and version; otherwise what is wrong.
 QString CheckFile(const SqlConnection::Options& options, const Contents& expected) {
-    SqlConnection db;
-    SqlError error;
-    Contents found;
-    if (!db.Open(options, &error) || !ReadContents(db, &found, &error))
-        return QStringLiteral("新文件无法读取：") + error.message;
-    const QString check = db.QueryValue(QStringLiteral("PRAGMA integrity_check"), &error);
-    if (error.IsSet())
-        return QStringLiteral("新文件无法读取：") + error.message;
-    if (check != QStringLiteral("ok"))
-        return QStringLiteral("新文件未通过完整性检查（%1）").arg(check);
-    if (found != expected)
-        return QStringLiteral("新文件与原文件不符");
-    return QString();
+    using Outcome = DatabaseContents::FileCheck::Outcome;
+    const DatabaseContents::FileCheck check = DatabaseContents::CheckFile(options, &expected);
+    switch (check.outcome) {
+    case Outcome::Sound:
+        return QString();
+    case Outcome::Unreadable:
+        return QStringLiteral("新文件无法读取：") + check.detail;
+    case Outcome::NotIntact:
+        return QStringLiteral("新文件未通过完整性检查（%1）").arg(check.detail);
+    case Outcome::Differs:
+        break;
+    }
+    return QStringLiteral("新文件与原文件不符");
 }
 
 QString SystemError(const QString& what) {
@@ -125,7 +100,7 @@ QString DatabaseCipher::Rekey(const SqlConnection::Options& source, bool encrypt
         SqlError error;
         if (!db.Open(source, &error))
             return failure + error.message;
-        if (!ReadContents(db, &before, &error))
+        if (!DatabaseContents::Read(db, &before, &error))
             return failure + error.message;
 
         // A copy or a kept original left by an interrupted earlier attempt is of no use here.

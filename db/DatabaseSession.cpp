@@ -1,5 +1,7 @@
 #include "db/DatabaseSession.h"
 
+#include "db/DatabaseLock.h"
+
 #include "helpers/AppEnvironment.h"
 #include "helpers/SettingKeys.h"
 
@@ -10,6 +12,11 @@ struct SessionState {
     QByteArray key = QByteArray(Setting::DBKey.defaultValue);
     int busyTimeoutMs = 5000;
     SqlConnection connection;
+    // Held shared while the connection is open: a restore (of this or another process) sees that the file
+    // is in use.
+    DatabaseLock lock;
+    // Rows changed through the connections closed since the program started.
+    qint64 closedChanges = 0;
 };
 
 SessionState& State() {
@@ -59,11 +66,34 @@ SqlConnection* DatabaseSession::Connection(SqlError* error) {
     const SqlConnection::Options wanted = CurrentOptions();
     if (connection.IsOpen() && connection.OpenedWith().SameFileAndKey(wanted))
         return &connection;
-    if (!connection.Open(wanted, error))
+    CloseConnection();
+    // A missing file, or one on a file system without such locks, is left to Open, which says what is wrong.
+    if (State().lock.Take(wanted.path, DatabaseLock::Mode::Shared) == DatabaseLock::Outcome::Busy) {
+        if (error)
+            *error = SqlError::Other(QStringLiteral("数据库正在恢复，请稍后再试"));
         return nullptr;
+    }
+    if (!connection.Open(wanted, error)) {
+        State().lock.Release();
+        return nullptr;
+    }
     return &connection;
 }
 
 void DatabaseSession::CloseConnection() {
-    State().connection.Close();
+    SessionState& state = State();
+    if (state.connection.IsOpen())
+        state.closedChanges += state.connection.TotalChanges();
+    state.connection.Close();
+    // Only now: closing the lock's descriptor would drop the connection's own locks on the file.
+    state.lock.Release();
+}
+
+qint64 DatabaseSession::ChangeCount() {
+    const SessionState& state = State();
+    return state.closedChanges + (state.connection.IsOpen() ? state.connection.TotalChanges() : 0);
+}
+
+int DatabaseSession::FileDescriptor() {
+    return State().connection.IsOpen() ? State().lock.Descriptor() : -1;
 }

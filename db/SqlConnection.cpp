@@ -543,6 +543,10 @@ qint64 SqlConnection::LastInsertRowId() const {
     return m_db ? sqlite3_last_insert_rowid(m_db) : 0;
 }
 
+qint64 SqlConnection::TotalChanges() const {
+    return m_db ? sqlite3_total_changes(m_db) : 0;
+}
+
 QString SqlConnection::CipherVersion() {
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {

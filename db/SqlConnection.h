@@ -69,6 +69,8 @@ public:
     QString QueryValue(const QString& sql, SqlError* error = nullptr);
 
     qint64 LastInsertRowId() const;
+    // The rows inserted, updated or deleted through this connection since it was opened.
+    qint64 TotalChanges() const;
 
     // While on, a PRAGMA may only ask (a short list of read-only ones: table_info, integrity_check,
     // user_version without a value, ...), and statements may not attach or detach files, load extensions or

@@ -174,12 +174,27 @@ CREATE TABLE tb_Translate (
     Item7 TEXT,
     Item8 TEXT,
     Logo BLOB,
-    QRCode BLOB
+    QRCode BLOB,
+    -- Added in version 2, after the pictures, where older files have them too.
+    Grade TEXT,
+    StudentName TEXT,
+    Term TEXT,
+    ReceiptDate TEXT,
+    InDate TEXT,
+    Total TEXT,
+    Discount TEXT,
+    Actual TEXT,
+    Prepay TEXT,
+    Unpay TEXT
 );
-INSERT INTO tb_Translate (id, Title, Label, Remark, Signet, Payee, Paytype, Accountant, Creator, Item1, Item2, Item3, Item4, Item5, Item6, Item7, Item8)
-VALUES (1, '晓舟幼儿园专用收据', '①存根(白) ②客户(红) ③财务(黄)', '本收据是接受教学服务凭证，专人专用，请妥善保管。', '收款单位盖章', '收款人', '收款方式', '会计', '制单人', '保教费', '伙食费', '住宿费', '校车接送费', '园服费', '资料费', '生活用品费', '保险费');
-INSERT INTO tb_Translate (id, Title, Label, Remark, Signet, Payee, Paytype, Accountant, Creator, Item1, Item2, Item3, Item4, Item5, Item6, Item7, Item8)
-VALUES (2, '晓舟幼儿园专用收据', '①存根(白) ②客户(红) ③财务(黄)', '本收据是接受教学服务凭证，专人专用，请妥善保管。', '收款单位盖章', '收款人', '收款方式', '会计', '制单人', '保教费', '伙食费', '住宿费', '校车接送费', '园服费', '资料费', '生活用品费', '保险费');
+INSERT INTO tb_Translate (id, Title, Label, Remark, Signet, Payee, Paytype, Accountant, Creator, Item1, Item2, Item3, Item4, Item5, Item6, Item7, Item8,
+                          Grade, StudentName, Term, ReceiptDate, InDate, Total, Discount, Actual, Prepay, Unpay)
+VALUES (1, '晓舟幼儿园专用收据', '①存根(白) ②客户(红) ③财务(黄)', '本收据是接受教学服务凭证，专人专用，请妥善保管。', '收款单位盖章', '收款人', '收款方式', '会计', '制单人', '保教费', '伙食费', '住宿费', '校车接送费', '园服费', '资料费', '生活用品费', '保险费',
+        '班级', '姓名', '学期', '制单日期', '入园日期', '应收', '减免', '实收', '预付', '未收');
+INSERT INTO tb_Translate (id, Title, Label, Remark, Signet, Payee, Paytype, Accountant, Creator, Item1, Item2, Item3, Item4, Item5, Item6, Item7, Item8,
+                          Grade, StudentName, Term, ReceiptDate, InDate, Total, Discount, Actual, Prepay, Unpay)
+VALUES (2, '晓舟幼儿园专用收据', '①存根(白) ②客户(红) ③财务(黄)', '本收据是接受教学服务凭证，专人专用，请妥善保管。', '收款单位盖章', '收款人', '收款方式', '会计', '制单人', '保教费', '伙食费', '住宿费', '校车接送费', '园服费', '资料费', '生活用品费', '保险费',
+        '班级', '姓名', '学期', '制单日期', '入园日期', '应收', '减免', '实收', '预付', '未收');
 
 -- Initial rows. The super administrator is added by the setup, with the hash of an empty password.
 INSERT INTO tb_ReceiptNO (CustomText, FormatDate, NumLong, OverAgain, CurrDay, CurrNum) VALUES ('', 'yyMMdd', 4, -1, 0, 1);

@@ -26,6 +26,8 @@ public:
     enum class Answer { Accepted, Refused, TooSoon };
     // TooSoon when a wrong try was made less than a second ago: the text is then not even compared.
     Answer Try(const QString& text);
+    // What the clerk is told after TooSoon.
+    static QString TooSoonMessage() { return QStringLiteral("密码每秒只能试一次，请稍后再试"); }
 
 private:
     QDateTime m_lastWrongTry;

@@ -54,6 +54,13 @@ inline constexpr BoolSetting StatCreater{"StatCreater", true};
 inline constexpr BoolSetting StatInDate{"StatInDate", true};
 inline constexpr BoolSetting StatTerm{"StatTerm", true};
 inline constexpr BoolSetting StatStatus{"StatStatus", true};
+// Backups of the database (db/DatabaseBackup): how many automatic backups are kept, whether one is made at
+// the first start of a day and when the program closes after changes, and the folder they go to (empty:
+// Data/Backup; a relative path is taken from the program folder).
+inline constexpr IntSetting BackupKeep{"BackupKeep", 30};
+inline constexpr BoolSetting BackupOnStart{"BackupOnStart", true};
+inline constexpr BoolSetting BackupOnClose{"BackupOnClose", true};
+inline constexpr TextSetting BackupFolder{"BackupFolder", ""};
 } // namespace Setting
 
 // Section Calibration: one key per printer, named as the system names the printer, with the value

@@ -43,6 +43,10 @@ UiPrompt::Answer UiPrompt::AskYesNoCancel(const QString&, const QString&) {
     return Answer::Cancel;
 }
 
+std::optional<QString> UiPrompt::InputSecret(const QString& caption, const QString& prompt) {
+    return Input(caption, prompt, QString());
+}
+
 UiPrompt& UiPrompt::Current() {
     static ConsolePrompt console;
     return Installed() ? *Installed() : console;

@@ -31,6 +31,8 @@ public:
     // The input box: the text entered, or nothing when cancelled.
     virtual std::optional<QString> Input(const QString& caption, const QString& prompt,
                                          const QString& value) = 0;
+    // The input box for a password: what is typed is not shown. The default asks through Input.
+    virtual std::optional<QString> InputSecret(const QString& caption, const QString& prompt);
     // A short note that needs no answer ("已导出到……", "已发送到打印机……"): shown for a few seconds where
     // it does not stop the work (the main window's status bar); stderr when there is no such place.
     virtual void Notify(const QString& text);

@@ -4,6 +4,7 @@
 #include "helpers/ADOHelper.h"
 #include "helpers/GridHelper.h"
 #include "helpers/ReceiptGrid.h"
+#include "helpers/TranslateHelper.h"
 #include "receipts/ReceiptMain.h"
 #include "receipts/RecycleBin.h"
 #include "widgets/DataGridView.h"
@@ -81,6 +82,7 @@ TfrmDeleted::TfrmDeleted(QWidget* parent) : TfrmBase(parent) {
 void TfrmDeleted::showEvent(QShowEvent* event) {
     TfrmBase::showEvent(event);
     BindDeleted();
+    ApplyTranslate(this, {tvDeleted});
 }
 
 void TfrmDeleted::BindDeleted() {
@@ -118,7 +120,7 @@ void TfrmDeleted::RemoveTicked() {
         return;
     switch (m_gate.Try(edtPassword->text())) {
     case MaintenancePasswordGate::Answer::TooSoon:
-        ShowTip(QStringLiteral("密码每秒只能试一次，请稍后再试"));
+        ShowTip(MaintenancePasswordGate::TooSoonMessage());
         return;
     case MaintenancePasswordGate::Answer::Refused:
         ShowError(QStringLiteral("密码不正确，请联系客服获取正确的密码"));

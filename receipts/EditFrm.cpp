@@ -6,6 +6,7 @@
 #include "helpers/BaseHelper.h"
 #include "helpers/DateFormats.h"
 #include "helpers/SettingKeys.h"
+#include "helpers/TranslateHelper.h"
 #include "receipts/ReceiptAmounts.h"
 #include "receipts/ReceiptList.h"
 #include "receipts/ReceiptMain.h"
@@ -30,7 +31,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QScrollArea>
 #include <QShortcut>
 #include <QStyle>
@@ -259,13 +259,15 @@ QWidget* TfrmEdit::BuildReceiptInfo() {
         d->setCalendarPopup(true);
     }
     lblStudentName = Caption(QStringLiteral("姓名"), info);
-    infoGrid->addWidget(Caption(QStringLiteral("班级"), info), 0, 0);
+    lblGrade = Caption(QStringLiteral("班级"), info);
+    lblInDate = Caption(QStringLiteral("入园日期"), info);
+    infoGrid->addWidget(lblGrade, 0, 0);
     infoGrid->addWidget(cbbGrade, 0, 1);
     infoGrid->addWidget(lblStudentName, 0, 2);
     infoGrid->addWidget(cbbStudentName, 0, 3);
     infoGrid->addWidget(Caption(QStringLiteral("学期"), info), 0, 4);
     infoGrid->addWidget(cbbTerm, 0, 5);
-    infoGrid->addWidget(Caption(QStringLiteral("入园日期"), info), 0, 6);
+    infoGrid->addWidget(lblInDate, 0, 6);
     infoGrid->addWidget(dtpInDate, 0, 7);
     infoGrid->addWidget(chkEnabledChargeDateBegin, 1, 0, Qt::AlignRight);
     infoGrid->addWidget(dtpChargeBegin, 1, 1);
@@ -355,7 +357,8 @@ void TfrmEdit::BuildItemRow(QGridLayout* grid, int n, const QFont& digitFont) {
 
 QLayout* TfrmEdit::BuildTotals(QWidget* sheet) {
     auto* totals = new QHBoxLayout;
-    auto amountBox = [&](const char* name, const QString& caption, bool computed) {
+    // The sign stands apart from the caption, so that a renamed amount ("减免" → "优惠") is renamed here too.
+    auto amountBox = [&](const char* name, const QString& sign, const QString& caption, bool computed) {
         auto* box = MakeNamed<QLineEdit>(name, sheet);
         box->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         box->setReadOnly(computed);
@@ -367,15 +370,17 @@ QLayout* TfrmEdit::BuildTotals(QWidget* sheet) {
         }
         auto* label = new QLabel(caption, sheet);
         m_amountCaptions.insert(box, label);
+        if (!sign.isEmpty())
+            totals->addWidget(new QLabel(sign, sheet));
         totals->addWidget(label);
         totals->addWidget(box, 1);
         return box;
     };
-    edtTotal = amountBox("edtTotal", QStringLiteral("应收"), true);
-    edtDiscount = amountBox("edtDiscount", QStringLiteral("- 减免"), false);
-    edtActual = amountBox("edtActual", QStringLiteral("= 实收"), true);
-    edtPrepay = amountBox("edtPrepay", QStringLiteral("- 预付"), false);
-    edtUnpay = amountBox("edtUnpay", QStringLiteral("= 未收"), true);
+    edtTotal = amountBox("edtTotal", QString(), QStringLiteral("应收"), true);
+    edtDiscount = amountBox("edtDiscount", QStringLiteral("-"), QStringLiteral("减免"), false);
+    edtActual = amountBox("edtActual", QStringLiteral("="), QStringLiteral("实收"), true);
+    edtPrepay = amountBox("edtPrepay", QStringLiteral("-"), QStringLiteral("预付"), false);
+    edtUnpay = amountBox("edtUnpay", QStringLiteral("="), QStringLiteral("未收"), true);
     return totals;
 }
 
@@ -498,8 +503,11 @@ void TfrmEdit::SetUpKeyboard() {
 
 void TfrmEdit::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
+    if (event->spontaneous())
+        return;
+    FormShow();
+    // Also while a stored receipt is being changed: the captions are the kindergarten's in every mode.
+    ApplyTranslate(this);
 }
 
 void TfrmEdit::FormShow() {
@@ -568,11 +576,11 @@ void TfrmEdit::BindStudentList() {
         sql += QStringLiteral(" where Grade = ?\n");
         params << cbbGrade->currentText();
     }
-    // Captions as the fields are captioned on screen.
+    // Captions as the fields are captioned on screen (renamed ones included).
     const QStringList captions = {
-        lblStudentName->text(),     QStringLiteral("班级"),     QStringLiteral("性别"),
-        QStringLiteral("入园日期"), QStringLiteral("父亲电话"), QStringLiteral("母亲电话"),
-        QStringLiteral("微信"),     QStringLiteral("QQ"),       QStringLiteral("住址")};
+        lblStudentName->text(), lblGrade->text(),           QStringLiteral("性别"),
+        lblInDate->text(),      QStringLiteral("父亲电话"), QStringLiteral("母亲电话"),
+        QStringLiteral("微信"), QStringLiteral("QQ"),       QStringLiteral("住址")};
     BindLookupComboBox(
         cbbStudentName, sql,
         QStringLiteral("StudentName;Grade;Sex;InDate;FatherPhone;MotherPhone;Weixin;QQ;Address"), captions,
@@ -686,11 +694,9 @@ QString TfrmEdit::ItemCaption(int index) const {
 }
 
 QString TfrmEdit::AmountCaption(const QLineEdit* box) const {
-    // "- 减免", "= 实收": the caption without its sign.
+    // The caption as shown, renamed or not (its sign stands apart).
     const QLabel* label = m_amountCaptions.value(box);
-    QString caption = label ? label->text() : QString();
-    caption.remove(QRegularExpression(QStringLiteral("^[-=+]\\s*")));
-    return caption.trimmed();
+    return label ? label->text().trimmed() : QString();
 }
 
 ReceiptAmounts::Sheet TfrmEdit::AmountSheet() const {

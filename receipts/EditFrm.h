@@ -139,6 +139,8 @@ public:
     QLabel* lblCreatorName = nullptr;
     QLabel* lblSignet = nullptr;
     QLabel* lblStudentName = nullptr; // the caption of the name box
+    QLabel* lblGrade = nullptr;       // the caption of the class box
+    QLabel* lblInDate = nullptr;      // the caption of the entry date
     QMenu* pmClean = nullptr;
     QTimer* tmrClock = nullptr;
 

@@ -7,6 +7,7 @@
 #include "helpers/GridHelper.h"
 #include "helpers/ReceiptGrid.h"
 #include "helpers/UiPrompt.h"
+#include "helpers/TranslateHelper.h"
 #include "receipts/ReceiptList.h"
 #include "receipts/ReceiptMain.h"
 #include "receipts/ReceiptPrinting.h"
@@ -72,6 +73,7 @@ TfrmList::TfrmList(QWidget* parent) : QWidget(parent) {
     BindReceiptMain();
     InitPopupStatus();
     RestoreGridLayouts({tvList});
+    ApplyTranslate(this, {tvList});
 }
 
 QLabel* TfrmList::BuildHelpLine() {

@@ -4,6 +4,7 @@
 #include "helpers/ADOHelper.h"
 #include "helpers/AppEnvironment.h"
 #include "helpers/DateFormats.h"
+#include "helpers/TranslateHelper.h"
 #include "receipts/ReceiptNumbering.h"
 
 #include <QCheckBox>
@@ -176,6 +177,7 @@ void TfrmReceiptNo::showEvent(QShowEvent* event) {
         return; // restored from the task bar: the boxes keep what the user typed
     LoadReceiptNo();
     RefreshPreview();
+    ApplyTranslate(this);
 }
 
 void TfrmReceiptNo::LoadReceiptNo() {

@@ -59,10 +59,6 @@ QList<GridColumn> RecycleBin::Columns() {
     QList<GridColumn> columns = ReceiptList::Columns();
     const GridColumn tick = columns.takeFirst();
     const GridColumn id = columns.takeFirst();
-    for (GridColumn& column : columns) {
-        if (column.field == QLatin1String("Item1"))
-            column.caption = QStringLiteral("保育费");
-    }
     GridColumn deleteTime;
     deleteTime.field = QStringLiteral("DeleteTime");
     deleteTime.caption = QStringLiteral("删除时间");

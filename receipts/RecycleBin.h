@@ -11,8 +11,8 @@
 // numbers are given.
 namespace RecycleBin {
 
-// 选择, 序号 (hidden), 删除时间, 删除人, then the history list's columns from 单据状态 on, Item1 captioned
-// "保育费".
+// 选择, 序号 (hidden), 删除时间, 删除人, then the history list's columns from 单据状态 on, with the list's
+// captions (so that a renamed fee item is renamed here too).
 QList<GridColumn> Columns();
 // Every column of the receipts in the bin, most recently created first.
 QString Query();

@@ -5,6 +5,7 @@
 #include "helpers/DateFormats.h"
 #include "helpers/GridHelper.h"
 #include "helpers/ReceiptGrid.h"
+#include "helpers/TranslateHelper.h"
 #include "receipts/ReceiptMain.h"
 #include "receipts/ReceiptStats.h"
 #include "widgets/CheckComboBox.h"
@@ -147,6 +148,7 @@ void TfrmStat::showEvent(QShowEvent* event) {
     TfrmBase::showEvent(event);
     PrepareFilters();
     RestoreGridLayouts({tvStat});
+    ApplyTranslate(this, {tvStat});
 }
 
 void TfrmStat::PrepareFilters() {

@@ -1,6 +1,7 @@
 #include "reference/BaseDataFrm.h"
 
 #include "helpers/ADOHelper.h"
+#include "helpers/TranslateHelper.h"
 #include "widgets/NamedControl.h"
 #include "widgets/StringGrid.h"
 
@@ -88,8 +89,10 @@ TfrmBaseData::TfrmBaseData(NameLists::List list, QWidget* parent) : TfrmBase(par
 
 void TfrmBaseData::showEvent(QShowEvent* event) {
     TfrmBase::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
+    if (event->spontaneous())
+        return;
+    FormShow();
+    ApplyTranslate(this);
 }
 
 void TfrmBaseData::FormShow() {

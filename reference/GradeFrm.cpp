@@ -1,6 +1,7 @@
 #include "reference/GradeFrm.h"
 
 #include "helpers/ADOHelper.h"
+#include "helpers/TranslateHelper.h"
 #include "widgets/AmountKeyFilter.h"
 #include "widgets/NamedControl.h"
 #include "widgets/StringGrid.h"
@@ -114,8 +115,10 @@ TfrmGrade::TfrmGrade(QWidget* parent) : TfrmBase(parent) {
 
 void TfrmGrade::showEvent(QShowEvent* event) {
     TfrmBase::showEvent(event);
-    if (!event->spontaneous())
-        LoadGrades();
+    if (event->spontaneous())
+        return;
+    LoadGrades();
+    ApplyTranslate(this);
 }
 
 void TfrmGrade::LoadGrades() {

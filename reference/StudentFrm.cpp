@@ -5,6 +5,7 @@
 #include "helpers/BaseHelper.h"
 #include "helpers/DateFormats.h"
 #include "helpers/GridHelper.h"
+#include "helpers/TranslateHelper.h"
 #include "reference/StudentRegister.h"
 #include "widgets/DataGridView.h"
 #include "widgets/NamedControl.h"
@@ -170,6 +171,7 @@ void TfrmStudent::showEvent(QShowEvent* event) {
     BindGradeList();
     BindStudent();
     RestoreGridLayouts({tvStudent});
+    ApplyTranslate(this, {tvStudent});
 }
 
 void TfrmStudent::BindGradeList() {

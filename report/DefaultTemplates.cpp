@@ -89,14 +89,8 @@ private:
     ReportTemplate& m_report;
 };
 
-struct Amount {
-    const char* column;
-    const char* caption;
-};
-constexpr Amount kTotals[] = {
-    {"Total", "应收金额"},  {"Discount", "减免金额"}, {"Actual", "实收金额"},
-    {"Prepay", "预付金额"}, {"Unpay", "未收金额"},
-};
+// The five amounts of a receipt; their captions are the interface texts of the same names.
+const char* const kTotals[] = {"Total", "Discount", "Actual", "Prepay", "Unpay"};
 const char* const kPlaces[] = {"十万", "万", "千", "百", "十", "元", "角", "分"};
 
 // The copy mark of a reprint ("副本（第2次打印）"); nothing on a receipt's first print.
@@ -140,12 +134,14 @@ ReportTemplate FullReceiptA4() {
     AddCopyMark(b, 45, 30.3, 120, 5, 9, HAlign::Center);
 
     b.Text(QStringLiteral("收据编号：") + D(QStringLiteral("ReceiptNO")), left, 36, 75, 7, 11);
-    b.Date(QStringLiteral("制单日期：") + D(QStringLiteral("ReceiptDate")), 92, 36, 58, 7);
+    b.Date(T(QStringLiteral("ReceiptDate")) + QStringLiteral("：") + D(QStringLiteral("ReceiptDate")), 92, 36,
+           58, 7);
     b.Barcode(QStringLiteral("code128"), D(QStringLiteral("ReceiptNO")), 152, 35, 43, 8);
-    b.Text(QStringLiteral("姓名：") + D(QStringLiteral("StudentName")), left, 44, 45, 7);
-    b.Text(QStringLiteral("班级：") + D(QStringLiteral("Grade")), 62, 44, 36, 7);
-    b.Text(QStringLiteral("学期：") + D(QStringLiteral("Term")), 100, 44, 45, 7);
-    b.Text(QStringLiteral("入园日期：") + D(QStringLiteral("InDate")), 147, 44, 48, 7);
+    b.Text(T(QStringLiteral("StudentName")) + QStringLiteral("：") + D(QStringLiteral("StudentName")), left,
+           44, 45, 7);
+    b.Text(T(QStringLiteral("Grade")) + QStringLiteral("：") + D(QStringLiteral("Grade")), 62, 44, 36, 7);
+    b.Text(T(QStringLiteral("Term")) + QStringLiteral("：") + D(QStringLiteral("Term")), 100, 44, 45, 7);
+    b.Text(T(QStringLiteral("InDate")) + QStringLiteral("：") + D(QStringLiteral("InDate")), 147, 44, 48, 7);
     ReportItem& period = b.Text(QStringLiteral("收费期间：") + D(QStringLiteral("ChargeBegin")) +
                                     QStringLiteral(" 至 ") + D(QStringLiteral("ChargeEnd")),
                                 left, 51, 100, 7);
@@ -186,9 +182,9 @@ ReportTemplate FullReceiptA4() {
     }
     for (int j = 0; j < 5; ++j) {
         const double y = itemsBottom + j * rowHeight;
-        const QString column = QString::fromUtf8(kTotals[j].column);
-        ReportItem& caption = b.Text(QString::fromUtf8(kTotals[j].caption) + QStringLiteral("（大写）"),
-                                     left + 2, y, nameRight - left - 4, rowHeight);
+        const QString column = QString::fromUtf8(kTotals[j]);
+        ReportItem& caption =
+            b.Text(T(column) + QStringLiteral("金额（大写）"), left + 2, y, nameRight - left - 4, rowHeight);
         caption.font.bold = column == QLatin1String("Actual");
         ReportItem& capital = b.Text(D(column + QStringLiteral("Big")), nameRight + 2, y,
                                      amountRight - nameRight - 4, rowHeight, 10.5);
@@ -245,13 +241,12 @@ ReportTemplate OverlayForm241x93() {
     b.Text(D(QStringLiteral("Paytype")), 32, 79, 60, 5, 9);
     const double amountsLeft = 96, amountWidth = 35;
     for (int j = 0; j < 5; ++j) {
-        const QString column = QString::fromUtf8(kTotals[j].column);
+        const QString column = QString::fromUtf8(kTotals[j]);
         if (column == QLatin1String("Actual"))
             continue;
         const int slot = j < 2 ? j : j - 1;
-        ReportItem& amount =
-            b.Amount(QString::fromUtf8(kTotals[j].caption).left(2) + QStringLiteral("：￥") + D(column),
-                     amountsLeft + slot * amountWidth, 79, amountWidth - 2, 5, 9);
+        ReportItem& amount = b.Amount(T(column) + QStringLiteral("：￥") + D(column),
+                                      amountsLeft + slot * amountWidth, 79, amountWidth - 2, 5, 9);
         amount.hAlign = HAlign::Left;
         amount.shrinkToFit = true;
     }
@@ -290,9 +285,11 @@ ReportTemplate ThreePerSheetA4() {
     AddCopyMark(b, 165, 13, right - 165, 4, 7.5, HAlign::Right);
 
     b.Date(QStringLiteral("日期：") + D(QStringLiteral("ReceiptDate")), left, 18, 50, 5.5);
-    b.Text(QStringLiteral("姓名：") + D(QStringLiteral("StudentName")), 64, 18, 42, 5.5);
-    b.Text(QStringLiteral("班级：") + D(QStringLiteral("Grade")), 108, 18, 40, 5.5);
-    b.Text(QStringLiteral("学期：") + D(QStringLiteral("Term")), 150, 18, right - 150, 5.5);
+    b.Text(T(QStringLiteral("StudentName")) + QStringLiteral("：") + D(QStringLiteral("StudentName")), 64, 18,
+           42, 5.5);
+    b.Text(T(QStringLiteral("Grade")) + QStringLiteral("：") + D(QStringLiteral("Grade")), 108, 18, 40, 5.5);
+    b.Text(T(QStringLiteral("Term")) + QStringLiteral("：") + D(QStringLiteral("Term")), 150, 18, right - 150,
+           5.5);
 
     // Items in two columns of four.
     const double top = 25, rowHeight = 6.5, middle = (left + right) / 2;
@@ -310,18 +307,22 @@ ReportTemplate ThreePerSheetA4() {
 
     const double totalsY = top + 4 * rowHeight + 2;
     const double third = (right - left) / 3;
-    b.Amount(QStringLiteral("应收：￥") + D(QStringLiteral("Total")), left, totalsY, third - 4, 6).hAlign =
-        HAlign::Left;
-    b.Amount(QStringLiteral("减免：￥") + D(QStringLiteral("Discount")), left + third, totalsY, third - 4, 6)
+    b.Amount(T(QStringLiteral("Total")) + QStringLiteral("：￥") + D(QStringLiteral("Total")), left, totalsY,
+             third - 4, 6)
         .hAlign = HAlign::Left;
-    ReportItem& actual = b.Amount(QStringLiteral("实收：￥") + D(QStringLiteral("Actual")), left + 2 * third,
-                                  totalsY, third, 6, 10.5);
+    b.Amount(T(QStringLiteral("Discount")) + QStringLiteral("：￥") + D(QStringLiteral("Discount")),
+             left + third, totalsY, third - 4, 6)
+        .hAlign = HAlign::Left;
+    ReportItem& actual =
+        b.Amount(T(QStringLiteral("Actual")) + QStringLiteral("：￥") + D(QStringLiteral("Actual")),
+                 left + 2 * third, totalsY, third, 6, 10.5);
     actual.hAlign = HAlign::Left;
     actual.font.bold = true;
-    b.Text(QStringLiteral("实收金额（大写）：") + D(QStringLiteral("ActualBig")), left, totalsY + 7,
-           2 * third - 4, 6)
+    b.Text(T(QStringLiteral("Actual")) + QStringLiteral("金额（大写）：") + D(QStringLiteral("ActualBig")),
+           left, totalsY + 7, 2 * third - 4, 6)
         .shrinkToFit = true;
-    b.Amount(QStringLiteral("预付：￥") + D(QStringLiteral("Prepay")) + QStringLiteral("  未收：￥") +
+    b.Amount(T(QStringLiteral("Prepay")) + QStringLiteral("：￥") + D(QStringLiteral("Prepay")) +
+                 QStringLiteral("  ") + T(QStringLiteral("Unpay")) + QStringLiteral("：￥") +
                  D(QStringLiteral("Unpay")),
              left + 2 * third, totalsY + 7, third, 6)
         .hAlign = HAlign::Left;

@@ -66,9 +66,14 @@ QString TextColumnCaption(const QString& column) {
             {QStringLiteral("logo"), QStringLiteral("标志图片")},
             {QStringLiteral("qrcode"), QStringLiteral("二维码图片")},
         };
-        // The texts that label a receipt column: "收款人（文字）" beside [d."Payee"].
-        QStringList labelled = {QStringLiteral("payee"), QStringLiteral("paytype"),
-                                QStringLiteral("accountant"), QStringLiteral("creator")};
+        // The texts that label a receipt column: "收款人（文字）" beside [d."Payee"], "应收（文字）" beside
+        // [d."Total"].
+        QStringList labelled = {
+            QStringLiteral("payee"),   QStringLiteral("paytype"),     QStringLiteral("accountant"),
+            QStringLiteral("creator"), QStringLiteral("grade"),       QStringLiteral("studentname"),
+            QStringLiteral("term"),    QStringLiteral("receiptdate"), QStringLiteral("indate"),
+            QStringLiteral("total"),   QStringLiteral("discount"),    QStringLiteral("actual"),
+            QStringLiteral("prepay"),  QStringLiteral("unpay")};
         for (int n = 1; n <= 8; ++n)
             labelled << QStringLiteral("item%1").arg(n);
         for (const QString& name : labelled)

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QProcess>
@@ -98,17 +99,31 @@ UiPrompt::Answer WidgetPrompt::AskYesNoCancel(const QString& caption, const QStr
     }
 }
 
-std::optional<QString> WidgetPrompt::Input(const QString& caption, const QString& prompt,
-                                           const QString& value) {
+namespace {
+
+std::optional<QString> RunInputBox(const QString& caption, const QString& prompt, const QString& value,
+                                   QLineEdit::EchoMode echo) {
     QInputDialog dialog(Parent());
     dialog.setWindowTitle(caption);
     dialog.setLabelText(prompt);
     dialog.setTextValue(value);
+    dialog.setTextEchoMode(echo);
     dialog.setOkButtonText(QStringLiteral("确定"));
     dialog.setCancelButtonText(QStringLiteral("取消"));
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialog.textValue();
+}
+
+} // namespace
+
+std::optional<QString> WidgetPrompt::Input(const QString& caption, const QString& prompt,
+                                           const QString& value) {
+    return RunInputBox(caption, prompt, value, QLineEdit::Normal);
+}
+
+std::optional<QString> WidgetPrompt::InputSecret(const QString& caption, const QString& prompt) {
+    return RunInputBox(caption, prompt, QString(), QLineEdit::Password);
 }
 
 void WidgetPrompt::Notify(const QString& text) {

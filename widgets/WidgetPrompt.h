@@ -17,6 +17,8 @@ public:
     Answer AskYesNoCancel(const QString& caption, const QString& text) override;
     std::optional<QString> Input(const QString& caption, const QString& prompt,
                                  const QString& value) override;
+    // The same with every typed character shown as a dot.
+    std::optional<QString> InputSecret(const QString& caption, const QString& prompt) override;
     // In the status bar of the program's main window (a top-level QMainWindow on screen); stderr without one.
     void Notify(const QString& text) override;
     // Both start where DialogFolder says and remember the folder of the file chosen.

@@ -11,6 +11,48 @@
 #include <QFile>
 #include <QTest>
 
+namespace {
+
+// Turns the open test file into one of the first version: tb_ReceiptMain without the columns added since
+// (its rows kept), tb_Translate with the first version's texts only (row 1 and 2 keep those texts), and
+// user_version 1. Empty text when done, else the reason.
+QString MakeFirstVersionFile() {
+    SqlError error;
+    SqlConnection* connection = DatabaseSession::Connection(&error);
+    if (!connection)
+        return error.message;
+    ResultSet rs;
+    if (!connection->Query(QStringLiteral("select * from tb_ReceiptMain"), {}, &rs, &error))
+        return error.message;
+    QStringList receiptColumns = rs.FieldNames();
+    receiptColumns.removeAll(QStringLiteral("VoidReason"));
+    const QString translateColumns = QStringLiteral(
+        "id, Title, Label, Remark, Signet, Payee, Paytype, Accountant, Creator, Item1, Item2, Item3, Item4, "
+        "Item5, Item6, Item7, Item8, Logo, QRCode");
+    const QString sql =
+        QStringLiteral(
+            "alter table tb_ReceiptMain rename to tb_Old;\n"
+            "create table tb_ReceiptMain as select %1 from tb_Old;\n"
+            "drop table tb_Old;\n"
+            "alter table tb_Translate rename to tb_OldTexts;\n"
+            "CREATE TABLE tb_Translate (id INTEGER PRIMARY KEY, Title TEXT, Label TEXT, Remark TEXT, "
+            "Signet TEXT, Payee TEXT, Paytype TEXT, Accountant TEXT, Creator TEXT, Item1 TEXT, Item2 TEXT, "
+            "Item3 TEXT, Item4 TEXT, Item5 TEXT, Item6 TEXT, Item7 TEXT, Item8 TEXT, Logo BLOB, QRCode "
+            "BLOB);\n"
+            "insert into tb_Translate (%2) select %2 from tb_OldTexts;\n"
+            "drop table tb_OldTexts;\n"
+            "drop table tb_AuditLog;\n"
+            "PRAGMA user_version = 1;")
+            .arg(receiptColumns.join(QStringLiteral(", ")), translateColumns);
+    qint64 changes = 0;
+    if (!connection->Execute(sql, {}, &changes, &error))
+        return error.message;
+    DatabaseSession::CloseConnection();
+    return QString();
+}
+
+} // namespace
+
 class TestDatabaseSetup : public QObject {
     Q_OBJECT
 
@@ -102,7 +144,19 @@ private slots:
             {"Item5", "园服费"},
             {"Item6", "资料费"},
             {"Item7", "生活用品费"},
-            {"Item8", "保险费"}};
+            {"Item8", "保险费"},
+            // The captions of receipt fields, named after the receipt column each labels.
+            {"Grade", "班级"},
+            {"StudentName", "姓名"},
+            {"Term", "学期"},
+            {"ReceiptDate", "制单日期"},
+            {"InDate", "入园日期"},
+            {"Total", "应收"},
+            {"Discount", "减免"},
+            {"Actual", "实收"},
+            {"Prepay", "预付"},
+            {"Unpay", "未收"}};
+        QCOMPARE(rs.FieldCount(), 1 + 2 + int(texts.size()));
         for (const auto& [column, text] : texts) {
             QCOMPARE(rs.Text(0, rs.FieldIndex(column)), text);
             QCOMPARE(rs.Text(1, rs.FieldIndex(column)), text);
@@ -172,13 +226,14 @@ private slots:
         QVERIFY2(db.IsValid(), qPrintable(db.Error()));
         ScriptedPrompt prompt;
         QVERIFY(ExecSQL("insert into tb_ReceiptMain (ReceiptNO, StudentName) values ('1', '王小丫')"));
-        // Migrations past the version of a new file: the file has the first, lacks the other two.
-        const int v = DatabaseSetup::SchemaVersion();
-        const QList<DatabaseSetup::Migration> migrations = {
-            {v, QString()},
-            {v + 1, "ALTER TABLE tb_Translate ADD COLUMN Hint TEXT;\n"
-                    "UPDATE tb_Translate SET Hint = '说明';"},
-            {v + 2, "CREATE INDEX idx_ReceiptMain_Status ON tb_ReceiptMain (Status);"}};
+        // The program's own migrations, which a new file has, then two more.
+        const int current = DatabaseSetup::SchemaVersion();
+        const QList<DatabaseSetup::Migration> migrations =
+            DatabaseSetup::Migrations() +
+            QList<DatabaseSetup::Migration>{
+                {current + 1, "ALTER TABLE tb_Translate ADD COLUMN Hint TEXT;\n"
+                              "UPDATE tb_Translate SET Hint = '说明';"},
+                {current + 2, "CREATE INDEX idx_ReceiptMain_Status ON tb_ReceiptMain (Status);"}};
         const SqlConnection::Options options = DatabaseSession::CurrentOptions();
         const DatabaseSetup::UpgradeResult upgraded = DatabaseSetup::UpgradeDatabase(options, migrations);
         QCOMPARE(upgraded.outcome, DatabaseSetup::UpgradeResult::Outcome::Upgraded);
@@ -186,12 +241,13 @@ private slots:
 
         ResultSet rs;
         QVERIFY(GetQuery(rs, "PRAGMA user_version"));
-        QCOMPARE(rs.Integer(0, 0), v + 2);
+        QCOMPARE(rs.Integer(0, 0), current + 2);
         QVERIFY(GetQuery(rs, "select Hint from tb_Translate where id = 2"));
         QCOMPARE(rs.Text(0, 0), QStringLiteral("说明"));
         QVERIFY(Exists("tb_ReceiptMain", "StudentName", QStringLiteral("王小丫")));
         const QStringList backups =
-            QDir(db.DataPath("Data")).entryList({QStringLiteral("Data.dll.v%1.*.bak").arg(v)}, QDir::Files);
+            QDir(db.DataPath("Data"))
+                .entryList({QStringLiteral("Data.dll.v%1.*.bak").arg(current)}, QDir::Files);
         QCOMPARE(backups.size(), 1);
 
         // A file that is up to date is left alone: no second copy.
@@ -213,18 +269,11 @@ private slots:
         ScriptedPrompt prompt;
         QVERIFY(ExecSQL("insert into tb_ReceiptMain (ReceiptNO, Status, StudentName, Total) "
                         "values ('V1', '作废', '王小丫', 1200.5)"));
+        const QString downgraded = MakeFirstVersionFile();
+        QVERIFY2(downgraded.isEmpty(), qPrintable(downgraded));
         ResultSet rs;
         QVERIFY(GetQuery(rs, "select * from tb_ReceiptMain"));
-        QStringList firstColumns = rs.FieldNames();
-        firstColumns.removeAll(QStringLiteral("VoidReason"));
-        // Changes no row: answers false.
-        ExecSQL(QStringLiteral("alter table tb_ReceiptMain rename to tb_Old;\n"
-                               "create table tb_ReceiptMain as select %1 from tb_Old;\n"
-                               "drop table tb_Old;\ndrop table tb_AuditLog;\nPRAGMA user_version = 1;")
-                    .arg(firstColumns.join(QStringLiteral(", "))));
-        QVERIFY(GetQuery(rs, "select * from tb_ReceiptMain"));
         QCOMPARE(rs.FieldIndex(QStringLiteral("VoidReason")), -1);
-        DatabaseSession::CloseConnection();
 
         const DatabaseSetup::UpgradeResult upgraded =
             DatabaseSetup::UpgradeDatabase(DatabaseSession::CurrentOptions());
@@ -242,15 +291,45 @@ private slots:
         QVERIFY(prompt.Messages().isEmpty());
     }
 
+    // A file of the first version gets the interface texts added since, with their default texts in both
+    // rows; the texts it had stay as the kindergarten worded them, and its columns end up in the order of a
+    // new file's.
+    void upgradeAddsTheNewInterfaceTexts() {
+        TestDatabase db;
+        QVERIFY2(db.IsValid(), qPrintable(db.Error()));
+        ScriptedPrompt prompt;
+        ResultSet rs;
+        QVERIFY(GetQuery(rs, "select * from tb_Translate order by id"));
+        const QStringList newFileColumns = rs.FieldNames();
+        const QString downgraded = MakeFirstVersionFile();
+        QVERIFY2(downgraded.isEmpty(), qPrintable(downgraded));
+        QVERIFY(GetQuery(rs, "select * from tb_Translate order by id"));
+        QCOMPARE(rs.FieldIndex(QStringLiteral("Grade")), -1);
+        QVERIFY(ExecSQL("update tb_Translate set Title = '阳光幼儿园收据', Item1 = '托管费' where id = 2"));
+        const DatabaseSetup::UpgradeResult upgraded =
+            DatabaseSetup::UpgradeDatabase(DatabaseSession::CurrentOptions());
+        QCOMPARE(upgraded.outcome, DatabaseSetup::UpgradeResult::Outcome::Upgraded);
+
+        QVERIFY(GetQuery(rs, "select * from tb_Translate order by id"));
+        QCOMPARE(rs.FieldNames(), newFileColumns);
+        QCOMPARE(rs.Text(1, rs.FieldIndex("Title")), QStringLiteral("阳光幼儿园收据"));
+        QCOMPARE(rs.Text(1, rs.FieldIndex("Item1")), QStringLiteral("托管费"));
+        for (int row : {0, 1}) {
+            QCOMPARE(rs.Text(row, rs.FieldIndex("Grade")), QStringLiteral("班级"));
+            QCOMPARE(rs.Text(row, rs.FieldIndex("Unpay")), QStringLiteral("未收"));
+        }
+        QVERIFY(prompt.Messages().isEmpty());
+    }
+
     void failedUpgradeLeavesTheFileAsItWas() {
         TestDatabase db;
         QVERIFY2(db.IsValid(), qPrintable(db.Error()));
         DatabaseSession::CloseConnection();
         const QByteArray before = FileDigest(db.DatabasePath());
-        const int v = DatabaseSetup::SchemaVersion();
+        const int current = DatabaseSetup::SchemaVersion();
         const QList<DatabaseSetup::Migration> migrations = {
-            {v + 1, "ALTER TABLE tb_Translate ADD COLUMN Hint TEXT;"},
-            {v + 2, "ALTER TABLE tb_Nothing ADD COLUMN x TEXT;"}};
+            {current + 1, "ALTER TABLE tb_Translate ADD COLUMN Hint TEXT;"},
+            {current + 2, "ALTER TABLE tb_Nothing ADD COLUMN x TEXT;"}};
         const DatabaseSetup::UpgradeResult result =
             DatabaseSetup::UpgradeDatabase(DatabaseSession::CurrentOptions(), migrations);
         QCOMPARE(result.outcome, DatabaseSetup::UpgradeResult::Outcome::Failed);
@@ -307,7 +386,7 @@ private slots:
         }
         const QByteArray before = FileDigest(db.DatabasePath());
         const QList<DatabaseSetup::Migration> migrations = {
-            {2, "ALTER TABLE tb_Translate ADD COLUMN Hint TEXT;"}};
+            {DatabaseSetup::SchemaVersion() + 1, "ALTER TABLE tb_Translate ADD COLUMN Hint TEXT;"}};
         const DatabaseSetup::UpgradeResult result = DatabaseSetup::UpgradeDatabase(options, migrations);
         QCOMPARE(result.outcome, DatabaseSetup::UpgradeResult::Outcome::NotRead);
         QVERIFY2(result.message.contains(reason), qPrintable(result.message));

@@ -165,6 +165,44 @@ private slots:
         QCOMPARE(PrintCounts(), QStringLiteral("0,2,0,0"));
     }
 
+    // The default templates take their captions from the interface texts in use: a kindergarten's own
+    // names for a fee item, the class and the amounts are what the receipt prints.
+    void defaultTemplatesPrintTheTextsInUse_data() {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QStringList>("printed");
+        const QList<Report::NamedTemplate> templates = Report::DefaultTemplates();
+        QTest::newRow("standard A4") << 0
+                                     << QStringList{"托育费", "年级：大一班", "应缴金额（大写）",
+                                                    "幼儿：张小明"};
+        QTest::newRow("overlay 241x93") << 1 << QStringList{"应缴：￥", "尚欠：￥"};
+        QTest::newRow("three per sheet")
+            << 2 << QStringList{"托育费", "年级：大一班", "应缴：￥", "尚欠：￥"};
+        QCOMPARE(templates.size(), 3);
+    }
+    void defaultTemplatesPrintTheTextsInUse() {
+        QFETCH(int, index);
+        QFETCH(QStringList, printed);
+        Fixture f;
+        QVERIFY(f.ready);
+        QVERIFY(!TestTemplates::Install(Report::DefaultTemplates().at(index).report, QStringLiteral("默认"))
+                     .isEmpty());
+        QVERIFY(ExecSQL("update tb_Translate set Item1 = '托育费', Grade = '年级', Total = '应缴', "
+                        "Unpay = '尚欠', StudentName = '幼儿' where id = 2"));
+        QVERIFY(ExecSQL("update tb_ReceiptMain set Grade = '大一班' where ReceiptNO = 'A-001'"));
+        DatabaseSession::CloseConnection();
+        const QString path = f.db.Path() + QStringLiteral("收据.pdf");
+        const ProgramRun run = RunProgram(
+            {"--print-pdf", path, "--data", f.db.Path(), "--template", "默认", "--receipt", "A-001"});
+        QVERIFY2(run.finished, qPrintable(run.err));
+        QCOMPARE(run.exitCode, 0);
+        const PdfProbe pdf = ProbePdf(path);
+        QVERIFY2(pdf.ok, qPrintable(pdf.error));
+        const QString text = pdf.pageTexts.join(QLatin1Char('\n'));
+        for (const QString& expected : printed)
+            QVERIFY2(text.contains(expected), qPrintable(expected + QStringLiteral(" not in: ") + text));
+        QVERIFY2(!text.contains(QStringLiteral("应收")), qPrintable(text));
+    }
+
     void programRefusesAndWritesNothing_data() {
         QTest::addColumn<QStringList>("options");
         QTest::addColumn<int>("exitCode");

@@ -69,7 +69,7 @@ private slots:
             return c.field == QLatin1String("Item1");
         });
         QVERIFY(item1 != columns.cend());
-        QCOMPARE(item1->caption, QStringLiteral("保育费"));
+        QCOMPARE(item1->caption, QStringLiteral("保教费")); // as on the receipt: one rename renames both
         QCOMPARE(columns.last().field, QStringLiteral("LastDataEditTime"));
     }
 

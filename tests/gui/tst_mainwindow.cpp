@@ -41,7 +41,7 @@ private slots:
         for (QAction* item : main.menuBar()->actions())
             captions << item->text();
         QCOMPARE(captions, QStringList({"用户管理", "修改密码", "更改界面文字", "设置Logo", "设置二维码",
-                                        "单据编号", "单据状态", "模板管理", "|", "会计", "收款人", "收款方式",
+                                        "单据编号", "单据状态", "模板管理", "数据维护", "|", "会计", "收款人", "收款方式",
                                         "学期", "班级", "学生信息", "单据统计", "|", "帮助", "计算器"}));
         QStringList help;
         for (QAction* item : main.N7->actions())
@@ -49,6 +49,10 @@ private slots:
         QCOMPARE(help,
                  QStringList({"使用帮助", "单据回收站", "操作日志", "号码核对", "-", "晓舟软件官网", "联系QQ客服",
                               "联系旺旺客服"}));
+        QStringList maintenance;
+        for (QAction* item : main.mniMaintenance->actions())
+            maintenance << (item->isSeparator() ? QStringLiteral("-") : item->text());
+        QCOMPARE(maintenance, QStringList({"备份数据库…", "恢复数据库…", "检查数据库", "-", "备份设置…"}));
         QCOMPARE(main.windowTitle(), QStringLiteral("晓舟收费宝"));
         QCOMPARE(main.PageControl1->count(), 2);
         QCOMPARE(main.PageControl1->tabText(0), QStringLiteral("历史记录"));

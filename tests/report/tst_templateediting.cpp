@@ -319,6 +319,9 @@ private slots:
         QTest::newRow("item name") << "t"
                                    << "Item2"
                                    << "伙食费（文字）";
+        QTest::newRow("amount caption") << "t"
+                                        << "Total"
+                                        << "应收（文字）";
         QTest::newRow("picture") << "t"
                                  << "QRCode"
                                  << "二维码图片";

@@ -24,7 +24,14 @@ UiPrompt::Answer ScriptedPrompt::AskYesNoCancel(const QString& caption, const QS
 
 std::optional<QString> ScriptedPrompt::Input(const QString& caption, const QString& prompt, const QString&) {
     m_lastInput = {caption, prompt};
+    m_lastInputSecret = false;
     return m_inputs.isEmpty() ? std::nullopt : m_inputs.dequeue();
+}
+
+std::optional<QString> ScriptedPrompt::InputSecret(const QString& caption, const QString& prompt) {
+    const std::optional<QString> answer = Input(caption, prompt, QString());
+    m_lastInputSecret = true;
+    return answer;
 }
 
 QString ScriptedPrompt::OpenFileName(const QString& caption, const QString& folder, const QString& filter) {

@@ -29,6 +29,8 @@ public:
     Answer AskYesNoCancel(const QString& caption, const QString& text) override;
     std::optional<QString> Input(const QString& caption, const QString& prompt,
                                  const QString& value) override;
+    // Answered from the same queue as Input; LastInputWasSecret() then says so.
+    std::optional<QString> InputSecret(const QString& caption, const QString& prompt) override;
     QString OpenFileName(const QString& caption, const QString& folder, const QString& filter) override;
     QString SaveFileName(const QString& caption, const QString& path, const QString& filter) override;
     // Recorded apart from the message boxes, so that a note never counts as a message.
@@ -65,6 +67,7 @@ public:
     const FileDialog& LastFileDialog() const { return m_lastFileDialog; }
     // The last input box's caption and prompt.
     QPair<QString, QString> LastInput() const { return m_lastInput; }
+    bool LastInputWasSecret() const { return m_lastInputSecret; }
     // The text of the only message shown so far; fails the expectation of "exactly one" with a clear text.
     QString OnlyMessage() const;
     int Count(Kind kind) const;
@@ -82,4 +85,5 @@ private:
     QStringList m_started;
     FileDialog m_lastFileDialog;
     QPair<QString, QString> m_lastInput;
+    bool m_lastInputSecret = false;
 };

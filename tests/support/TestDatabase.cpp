@@ -2,6 +2,7 @@
 
 #include "db/DatabaseSession.h"
 #include "db/DatabaseSetup.h"
+#include "helpers/ADOHelper.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -23,6 +24,14 @@ QString TestDatabase::DatabasePath() const {
     return DataPath(QStringLiteral("Data/Data.dll"));
 }
 
+QString StoredInterfaceText(const QString& column, int id) {
+    ResultSet rs;
+    if (!GetQuery(rs, QStringLiteral("select %1 from tb_Translate where id = ?").arg(column), {id}) ||
+        rs.RecordCount() == 0)
+        return QStringLiteral("(failed)");
+    return rs.Text(0, 0);
+}
+
 QByteArray FileDigest(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -30,4 +39,14 @@ QByteArray FileDigest(const QString& path) {
     QCryptographicHash hash(QCryptographicHash::Sha256);
     hash.addData(&file);
     return hash.result();
+}
+
+QByteArray ReadFileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool WriteFileBytes(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
