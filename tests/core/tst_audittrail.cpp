@@ -2,6 +2,7 @@
 #include "db/DatabaseSession.h"
 #include "helpers/ADOHelper.h"
 #include "helpers/AppEnvironment.h"
+#include "helpers/InterfaceTexts.h"
 #include "receipts/AuditTrail.h"
 #include "receipts/ReceiptImport.h"
 #include "receipts/ReceiptList.h"
@@ -235,6 +236,19 @@ const QHash<QString, Change>& Changes() {
         {"qr code removed",
          {[] { Pictures::Store(QStringLiteral("QRCode"), QByteArray("\xff\xd8\xff-jpeg")); },
           [] { return Pictures::Remove(QStringLiteral("QRCode")); }}},
+        {"text in use",
+         {{},
+          [] {
+              return InterfaceTexts::SaveTextInUse(QStringLiteral("Title"), QStringLiteral("阳光幼儿园收据"))
+                  .isEmpty();
+          }}},
+        {"both texts",
+         {{},
+          [] {
+              return InterfaceTexts::SaveTexts(QStringLiteral("payee"), QStringLiteral("收款"),
+                                               QStringLiteral("经手人"))
+                  .isEmpty();
+          }}},
         {"import",
          {{},
           [] {
@@ -350,6 +364,14 @@ private slots:
                               << "修改图片" << QStringList{} << QStringList{"设置Logo图片（PNG"};
         QTest::newRow("qr code removed") << "qr code removed"
                                          << "修改图片" << QStringList{} << QStringList{"删除二维码图片"};
+        QTest::newRow("text in use") << "text in use"
+                                     << "修改界面文字" << QStringList{}
+                                     << QStringList{"文字列 Title",
+                                                    "新文字：晓舟幼儿园专用收据 → 阳光幼儿园收据"};
+        QTest::newRow("both texts") << "both texts"
+                                    << "修改界面文字" << QStringList{}
+                                    << QStringList{"文字列 Payee", "原文字：收款人 → 收款",
+                                                   "新文字：收款人 → 经手人"};
         QTest::newRow("import in three transactions: one line")
             << "import"
             << "导入收据" << QStringList{"I-1", "I-2", "I-3", "I-4"}
@@ -415,6 +437,8 @@ private slots:
                                       << "tb_User";
         QTest::newRow("logo") << "logo"
                               << "tb_Translate";
+        QTest::newRow("text in use") << "text in use"
+                                     << "tb_Translate";
         QTest::newRow("nothing to change: receipts not in the bin")
             << "restore what is not in the bin" << QString();
     }
@@ -433,9 +457,10 @@ private slots:
     // A line that cannot be written undoes its change, which then counts as failed.
     void aLineThatCannotBeWrittenUndoesTheChange_data() {
         QTest::addColumn<QString>("change");
-        for (const char* change : {"new receipt", "modification", "status", "void", "to the bin",
-                                   "all to the bin", "restore", "remove for good", "numbering", "add user",
-                                   "edit user", "delete user", "own password", "logo", "import"})
+        for (const char* change :
+             {"new receipt", "modification", "status", "void", "to the bin", "all to the bin", "restore",
+              "remove for good", "numbering", "add user", "edit user", "delete user", "own password", "logo",
+              "text in use", "both texts", "import"})
             QTest::newRow(change) << QString::fromLatin1(change);
     }
     void aLineThatCannotBeWrittenUndoesTheChange() {
