@@ -296,15 +296,15 @@ QList<GridColumn> Columns() {
         c.decimals = decimals;
         return c;
     };
-    return {column("ReceiptNo", "单据编号", 220),
-            column("Category", "类别", 150),
-            column("ReceiptDate", "制单日期", 180),
-            column("Status", "单据状态", 100),
+    return {column("ReceiptNo", "单据编号", 170),
+            column("Category", "类别", 140),
+            column("ReceiptDate", "制单日期", 160),
+            column("Status", "单据状态", 90),
             column("VoidReason", "作废原因", 150),
-            column("StudentName", "姓名", 120),
-            column("Grade", "班级", 120),
-            column("Actual", "实收", 120, 2),
-            column("Note", "说明", 320)};
+            column("StudentName", "姓名", 90),
+            column("Grade", "班级", 90),
+            column("Actual", "实收", 100, 2),
+            column("Note", "说明", 340)};
 }
 
 ResultSet Rows(const Report& report) {
