@@ -238,15 +238,9 @@ Query LinesQuery(const QDate& from, const QDate& to, const QString& action) {
 }
 
 QList<GridColumn> Columns() {
-    const auto column = [](const char* field, const char* caption, int width) {
-        GridColumn c;
-        c.field = QString::fromLatin1(field);
-        c.caption = QString::fromUtf8(caption);
-        c.width = width;
-        return c;
-    };
-    return {column("LogTime", "时间", 170), column("UserName", "操作人", 110), column("Action", "操作", 110),
-            column("ReceiptNos", "单据编号", 260), column("Details", "详情", 700)};
+    return {MakeGridColumn("LogTime", "时间", 170), MakeGridColumn("UserName", "操作人", 110),
+            MakeGridColumn("Action", "操作", 110), MakeGridColumn("ReceiptNos", "单据编号", 260),
+            MakeGridColumn("Details", "详情", 700)};
 }
 
 ResultSet ShownLines(const QDate& from, const QDate& to, const QString& action, bool* ok) {
@@ -289,8 +283,8 @@ ResultSet ShownLines(const QDate& from, const QDate& to, const QString& action, 
     return shown;
 }
 
-QString LineText(const QString& logTime, const QString& user, const QString& action, const QString& receiptNos,
-                 const QString& details) {
+QString LineText(const QString& logTime, const QString& user, const QString& action,
+                 const QString& receiptNos, const QString& details) {
     QStringList parts{QStringLiteral("时间：") + logTime, QStringLiteral("操作人：") + user,
                       QStringLiteral("操作：") + action};
     // A message box holds a few hundred numbers and a few pages of details; a longer line is cut there.

@@ -288,23 +288,15 @@ QString CountsLine(const Counts& counts) {
 }
 
 QList<GridColumn> Columns() {
-    const auto column = [](const char* field, const char* caption, int width, int decimals = -1) {
-        GridColumn c;
-        c.field = QString::fromLatin1(field);
-        c.caption = QString::fromUtf8(caption);
-        c.width = width;
-        c.decimals = decimals;
-        return c;
-    };
-    return {column("ReceiptNo", "单据编号", 170),
-            column("Category", "类别", 140),
-            column("ReceiptDate", "制单日期", 160),
-            column("Status", "单据状态", 90),
-            column("VoidReason", "作废原因", 150),
-            column("StudentName", "姓名", 90),
-            column("Grade", "班级", 90),
-            column("Actual", "实收", 100, 2),
-            column("Note", "说明", 340)};
+    return {MakeGridColumn("ReceiptNo", "单据编号", 170),
+            MakeGridColumn("Category", "类别", 140),
+            MakeGridColumn("ReceiptDate", "制单日期", 160),
+            MakeGridColumn("Status", "单据状态", 90),
+            MakeGridColumn("VoidReason", "作废原因", 150),
+            MakeGridColumn("StudentName", "姓名", 90),
+            MakeGridColumn("Grade", "班级", 90),
+            MakeGridColumn("Actual", "实收", 100, 2),
+            MakeGridColumn("Note", "说明", 340)};
 }
 
 ResultSet Rows(const Report& report) {
