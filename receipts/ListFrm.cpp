@@ -243,7 +243,7 @@ void TfrmList::SetReceiptStatus() {
         const std::optional<QString> answer = AskVoidReason();
         if (!answer)
             return; // cancelled: the receipt stays as it is
-        reason = answer->trimmed();
+        reason = *answer;
         if (reason.isEmpty()) {
             ShowTip(QStringLiteral("未填写作废原因，单据状态未修改"));
             return;
@@ -262,12 +262,9 @@ std::optional<QString> TfrmList::AskVoidReason() const {
     const int record = tvList->FocusedRecord();
     const bool isVoid =
         record >= 0 && tvList->Value(record, QStringLiteral("Status")) == ReceiptList::VoidStatus();
-    const QString current = isVoid ? tvList->Value(record, QStringLiteral("VoidReason")) : QString();
-    QString prompt = FocusedReceiptText() + QStringLiteral("\n\n");
-    if (isVoid)
-        prompt += QStringLiteral("此单据已作废，填写的原因将取代原来的原因。\n");
-    prompt += QStringLiteral("请输入作废原因（必填）：");
-    return UiPrompt::Current().Input(QStringLiteral("作废原因"), prompt, current);
+    return ReceiptList::AskVoidReason(FocusedReceiptText(), isVoid,
+                                      isVoid ? tvList->Value(record, QStringLiteral("VoidReason"))
+                                             : QString());
 }
 
 void TfrmList::ReportReceiptGone(const QString& number) {
@@ -283,8 +280,7 @@ QString TfrmList::FocusedReceiptText() const {
     const int record = tvList->FocusedRecord();
     const QString number = CurrentReceipt().ReceiptNo;
     const QString pupil = record >= 0 ? tvList->Value(record, QStringLiteral("StudentName")) : QString();
-    return pupil.isEmpty() ? QStringLiteral("单据编号：%1").arg(number)
-                           : QStringLiteral("单据编号：%1    姓名：%2").arg(number, pupil);
+    return ReceiptList::ReceiptText(number, pupil);
 }
 
 void TfrmList::DeleteCurrentReceipt() {

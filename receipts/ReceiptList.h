@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 // The receipt list without widgets: its columns, its query, the quick date choices and the statements that
 // change a receipt's status or move receipts to the recycle bin.
 namespace ReceiptList {
@@ -51,14 +53,22 @@ QString VoidStatus();
 // A new status for the receipt numbered `number`, counted and stamped with `user` and `now`, in one
 // statement. The void status stores voidReason (without the blanks around it) with it and is refused,
 // changing nothing, without one; any other status clears the reason, so that only a void receipt shows one.
-// Only a receipt that is not in the recycle bin changes. True when a row changed.
+// Only a receipt that is not in the recycle bin changes. The audit trail's line ("作废", or "修改状态" for
+// any other status) holds the status and the reason before and after. True when a row changed.
 bool SetReceiptStatus(const QString& number, const QString& status, const QString& voidReason,
                       const QString& user, const QDateTime& now);
+// How a question names a receipt: "单据编号：…    姓名：…" (without the pupil when there is none).
+QString ReceiptText(const QString& number, const QString& pupil);
+// Asks for the reason a receipt is made void, in the input box "作废原因": receiptText names the receipt
+// ("单据编号：…    姓名：…"); a receipt that is void already offers its present reason for change. The
+// answer without the blanks around it (empty when none was typed), nothing when the clerk cancelled.
+std::optional<QString> AskVoidReason(const QString& receiptText, bool alreadyVoid = false,
+                                     const QString& currentReason = QString());
 // Moves one receipt to the recycle bin (one already there keeps when and by whom it was deleted); true when a
 // row changed.
 bool DeleteReceipt(const QString& number, const QString& user, const QDateTime& now);
 // Moves every live receipt to the recycle bin; receipts already there keep when and by whom they were
-// deleted.
+// deleted. Either move writes one line "删除到回收站" naming the receipts moved.
 bool DeleteAllReceipts(const QString& user, const QDateTime& now);
 // True when a receipt numbered `number` exists and is not in the recycle bin (false also after a reported
 // error).

@@ -4,6 +4,8 @@
 #include "db/SqlText.h"
 #include "helpers/ADOHelper.h"
 #include "helpers/MyHelper.h"
+#include "receipts/AuditTrail.h"
+#include "receipts/ReceiptList.h"
 #include "receipts/ReceiptMain.h"
 #include "receipts/ReceiptNumbering.h"
 #include "receipts/ReceiptRecord.h"
@@ -32,6 +34,8 @@ QString InsertStatement() {
     QStringList names;
     for (const ReceiptColumn& column : InsertColumns())
         names.append(column.name);
+    // The reason of a receipt stored void, after the record's own columns.
+    names.append(QStringLiteral("VoidReason"));
     return QStringLiteral(" insert into tb_ReceiptMain \n ( %1 ) \n values ( %2 ) ")
         .arg(names.join(QStringLiteral(", ")), Placeholders(int(names.size())));
 }
@@ -68,6 +72,83 @@ QString TwoDecimalText(double value) {
            digits.right(2);
 }
 
+// The columns a modification is told by in the audit trail: the receipt's date, charge period, pupil,
+// names and amounts (not the digit and capital columns made from them), captioned as the list captions them.
+const QList<GridColumn>& ComparedColumns() {
+    static const QList<GridColumn> columns = [] {
+        QStringList fields{QStringLiteral("ReceiptDate"), QStringLiteral("ChargeBegin"),
+                           QStringLiteral("ChargeEnd")};
+        for (const char* name : {"StudentName", "Sex", "Grade", "InDate", "FatherPhone", "MotherPhone",
+                                 "Weixin", "QQ", "Address", "Term", "Paytype", "Accountant", "Payee"})
+            fields << QString::fromLatin1(name);
+        for (int n = 1; n <= 8; ++n)
+            fields << QStringLiteral("Item%1").arg(n);
+        for (const char* name : {"Total", "Discount", "Actual", "Prepay", "Unpay"})
+            fields << QString::fromLatin1(name);
+        QList<GridColumn> list;
+        for (const QString& field : fields) {
+            for (const GridColumn& column : ReceiptList::Columns()) {
+                if (column.field == field)
+                    list << column;
+            }
+        }
+        return list;
+    }();
+    return columns;
+}
+
+// The stored values of those columns of the receipt numbered `number` (amounts with two decimals); an empty
+// list when there is no such receipt, nothing when the read failed.
+std::optional<QStringList> ReadComparedValues(SqlConnection& connection, const QString& number,
+                                              SqlError* error) {
+    QStringList fields;
+    for (const GridColumn& column : ComparedColumns())
+        fields << column.field;
+    ResultSet row;
+    if (!connection.Query(QStringLiteral("select %1\nfrom   tb_ReceiptMain\nwhere  ReceiptNO = ?")
+                              .arg(fields.join(QStringLiteral(", "))),
+                          {number}, &row, error))
+        return std::nullopt;
+    QStringList values;
+    if (row.RecordCount() == 0)
+        return values;
+    row.First();
+    for (const GridColumn& column : ComparedColumns())
+        values << (column.decimals >= 0 ? AuditTrail::AmountText(row.AsFloat(column.field))
+                                        : row.AsString(column.field));
+    return values;
+}
+
+// The line of a modification: every compared value that changed, old → new.
+AuditTrail::Entry ModificationEntry(const QString& number, const QStringList& before,
+                                    const QStringList& after) {
+    QStringList changes;
+    for (qsizetype i = 0; i < ComparedColumns().size(); ++i) {
+        if (before.value(i) != after.value(i))
+            changes << AuditTrail::Changed(ComparedColumns().at(i).caption, before.value(i), after.value(i));
+    }
+    if (changes.isEmpty())
+        changes << QStringLiteral("内容未改变");
+    return {AuditTrail::kModifyReceipt, {number}, AuditTrail::Joined(changes), {}};
+}
+
+// The line of a new receipt: its date, status (and void reason), pupil and amounts.
+AuditTrail::Entry NewReceiptEntry(const TReceiptMain& receipt, const TStudent& student) {
+    QStringList parts{QStringLiteral("制单日期：") + receipt.ReceiptDate,
+                      QStringLiteral("状态：") + receipt.Status};
+    if (receipt.Status == ReceiptList::VoidStatus())
+        parts << QStringLiteral("作废原因：") + receipt.VoidReason.trimmed();
+    parts << QStringLiteral("姓名：") + student.StudentName << QStringLiteral("班级：") + student.Grade;
+    const std::pair<const char*, const QString*> amounts[] = {{"应收", &receipt.Total},
+                                                              {"减免", &receipt.Discount},
+                                                              {"实收", &receipt.Actual},
+                                                              {"预付", &receipt.Prepay},
+                                                              {"未收", &receipt.Unpay}};
+    for (const auto& [caption, value] : amounts)
+        parts << QString::fromUtf8(caption) + QStringLiteral("：") +
+                     AuditTrail::AmountText(AmountValue(*value));
+    return {AuditTrail::kNewReceipt, {receipt.ReceiptNo}, AuditTrail::Joined(parts), {}};
+}
 } // namespace
 
 std::optional<qint64> InsertReceiptMain(SqlConnection& connection, const TReceiptMain& receipt,
@@ -77,6 +158,10 @@ std::optional<qint64> InsertReceiptMain(SqlConnection& connection, const TReceip
     values.reserve(InsertColumns().size());
     for (const ReceiptColumn& column : InsertColumns())
         values.append(ColumnValue(column, receipt, student));
+    // Only a void receipt carries a reason; a reason left in the record from elsewhere is not stored.
+    const QString reason = receipt.VoidReason.trimmed();
+    values.append(receipt.Status == ReceiptList::VoidStatus() && !reason.isEmpty() ? QVariant(reason)
+                                                                                   : QVariant());
     qint64 changes = 0;
     // Kept prepared: an import runs it for every row.
     if (!connection.ExecuteRepeated(sql, values, &changes, error))
@@ -91,33 +176,41 @@ qint64 AddReceiptMain() {
         ShowError(QStringLiteral("收据没有收据号，未保存。"));
         return 0;
     }
-    SqlError error;
-    SqlConnection* connection = DatabaseSession::Connection(&error);
-    if (connection) {
-        const auto insert = [&] { return InsertReceiptMain(*connection, receipt, CurrentStudent(), &error); };
-        if (const std::optional<qint64> id = insert())
-            return *id;
-        // Another copy of the program stored this number first. The next free number is found and the receipt
-        // stored under it while this copy holds the database's write lock, so that no other copy can take
-        // that number in between (retrying without the lock, a copy could lose the race again and again).
-        // A generator that answers nothing new cannot help, and its own failure has been reported.
-        qint64 none = 0;
-        SqlError unused;
-        if (NumberTaken(error) &&
-            connection->Execute(connection->Dialect().BeginWrite(), {}, &none, &error)) {
-            const QString next = NextReceiptNo();
-            std::optional<qint64> id;
-            if (!next.isEmpty() && next != receipt.ReceiptNo) {
+    if (receipt.Status == ReceiptList::VoidStatus() && receipt.VoidReason.trimmed().isEmpty()) {
+        // A receipt is made void only with the reason why.
+        ShowError(QStringLiteral("作废的收据必须填写作废原因，未保存。"));
+        return 0;
+    }
+    qint64 newId = 0;
+    // The receipt and its line in the audit trail in one transaction, which holds the database's write lock
+    // from the start: should another copy of the program have stored this number first, the next free number
+    // is found and the receipt stored under it before any other copy can take that number in between.
+    const AuditTrail::Outcome outcome = AuditTrail::RunShown(
+        QStringLiteral("ExecSQL"), [&](SqlConnection& connection, AuditTrail::Entry* entry, SqlError* error) {
+            const auto insert = [&] {
+                return InsertReceiptMain(connection, receipt, CurrentStudent(), error);
+            };
+            std::optional<qint64> id = insert();
+            if (!id && NumberTaken(*error)) {
+                // A generator that answers nothing new cannot help, and its own failure has been reported.
+                const QString next = NextReceiptNo();
+                if (next.isEmpty() || next == receipt.ReceiptNo)
+                    return AuditTrail::Outcome::Failed;
                 receipt.ReceiptNo = next;
                 id = insert();
             }
-            if (id && connection->Execute(QStringLiteral("COMMIT"), {}, &none, &error))
-                return *id;
-            connection->Execute(QStringLiteral("ROLLBACK"), {}, &none, &unused);
-        }
-    }
-    ShowMethodError(QStringLiteral("ExecSQL"), error.message);
-    return 0;
+            if (!id)
+                return AuditTrail::Outcome::Failed;
+            if (*id == 0) {
+                *error = SqlError::NothingWritten();
+                return AuditTrail::Outcome::Failed;
+            }
+            newId = *id;
+            *entry = NewReceiptEntry(receipt, CurrentStudent());
+            return AuditTrail::Outcome::Done;
+        });
+    // A receipt whose line could not be written was undone with it.
+    return outcome == AuditTrail::Outcome::Done ? newId : 0;
 }
 
 bool UpdateReceiptMain() {
@@ -128,7 +221,27 @@ bool UpdateReceiptMain() {
     for (const ReceiptColumn& column : UpdateColumns())
         values.append(ColumnValue(column, receipt, CurrentStudent()));
     values << receipt.LastDataEditor << receipt.LastDataEditTime << receipt.ReceiptNo;
-    return ExecSQL(sql, values);
+    // The stored values before and after, read in the same transaction, give the line its old and new values.
+    const AuditTrail::Outcome outcome = AuditTrail::RunShown(
+        QStringLiteral("ExecSQL"), [&](SqlConnection& connection, AuditTrail::Entry* entry, SqlError* error) {
+            const std::optional<QStringList> before =
+                ReadComparedValues(connection, receipt.ReceiptNo, error);
+            if (!before)
+                return AuditTrail::Outcome::Failed;
+            if (before->isEmpty())
+                return AuditTrail::Outcome::Unchanged;
+            qint64 changes = 0;
+            if (!connection.Execute(sql, values, &changes, error))
+                return AuditTrail::Outcome::Failed;
+            if (changes == 0)
+                return AuditTrail::Outcome::Unchanged;
+            const std::optional<QStringList> after = ReadComparedValues(connection, receipt.ReceiptNo, error);
+            if (!after)
+                return AuditTrail::Outcome::Failed;
+            *entry = ModificationEntry(receipt.ReceiptNo, *before, *after);
+            return AuditTrail::Outcome::Done;
+        });
+    return outcome == AuditTrail::Outcome::Done;
 }
 
 bool LoadReceiptMain() {
