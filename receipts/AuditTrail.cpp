@@ -8,6 +8,7 @@
 #include "helpers/DateFormats.h"
 #include "receipts/ReceiptList.h"
 
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -73,9 +74,9 @@ QJsonArray ParsedArray(const QString& stored) {
 } // namespace
 
 const QStringList& Actions() {
-    static const QStringList actions{kNewReceipt, kModifyReceipt, kChangeStatus,   kVoid,
-                                     kMoveToBin,  kRestore,       kRemoveForGood,  kImportReceipts,
-                                     kNumbering,  kUsers,         kInterfaceTexts, kPictures};
+    static const QStringList actions{kNewReceipt,     kModifyReceipt, kChangeStatus,   kVoid,      kMoveToBin,
+                                     kRestore,        kRemoveForGood, kImportReceipts, kNumbering, kUsers,
+                                     kInterfaceTexts, kPictures,      kRestoreDatabase};
     return actions;
 }
 
@@ -152,6 +153,26 @@ Outcome RunShown(const QString& method, const Change& change) {
     if (outcome == Outcome::Failed)
         ShowMethodError(method, error.message);
     return outcome;
+}
+
+bool Note(const Entry& entry, SqlError* error) {
+    return Run(
+               [&entry](SqlConnection&, Entry* line, SqlError*) {
+                   *line = entry;
+                   return Outcome::Done;
+               },
+               error) == Outcome::Done;
+}
+
+bool NoteRestore(const DatabaseBackup::Result& result, SqlError* error) {
+    const DatabaseBackup::Entry backup = DatabaseBackup::EntryOf(result.path);
+    QStringList details{QStringLiteral("从 %1 的备份恢复：%2")
+                            .arg(backup.time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                                 QDir::toNativeSeparators(result.path)),
+                        DatabaseBackup::SummaryText(result.summary)};
+    if (!result.keptPath.isEmpty())
+        details << QStringLiteral("恢复前的数据库保存为：%1").arg(QDir::toNativeSeparators(result.keptPath));
+    return Note({kRestoreDatabase, {}, Joined(details), {}}, error);
 }
 
 QString Changed(const QString& caption, const QString& before, const QString& after) {

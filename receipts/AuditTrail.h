@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/DatabaseBackup.h"
 #include "db/SqlConnection.h"
 #include "grid/GridColumn.h"
 
@@ -33,6 +34,7 @@ inline const QString kNumbering = QStringLiteral("修改编号规则");
 inline const QString kUsers = QStringLiteral("用户变更");
 inline const QString kInterfaceTexts = QStringLiteral("修改界面文字");
 inline const QString kPictures = QStringLiteral("修改图片");
+inline const QString kRestoreDatabase = QStringLiteral("恢复数据库");
 const QStringList& Actions();
 
 // One line of the trail.
@@ -72,6 +74,12 @@ using Change = std::function<Outcome(SqlConnection& connection, Entry* entry, Sq
 Outcome Run(const Change& change, SqlError* error);
 // Run on the shared connection; a failure (also no connection) is shown with ShowMethodError(method, …).
 Outcome RunShown(const QString& method, const Change& change);
+// Writes a line that no change of the program's own goes with (a restored database says where it came
+// from), in a transaction of its own on the shared connection. False with the reason in error.
+bool Note(const Entry& entry, SqlError* error);
+// The line of a restore that has put the backup of result in the database's place, written into the
+// restored database: which backup, what it holds, where the replaced database was kept.
+bool NoteRestore(const DatabaseBackup::Result& result, SqlError* error);
 
 // Pieces of the details.
 // "caption：before → after"; an empty value reads "（空）".
@@ -111,7 +119,7 @@ QList<GridColumn> Columns();
 ResultSet ShownLines(const QDate& from, const QDate& to, const QString& action, bool* ok = nullptr);
 // One line for reading it in a message box: time, user, action, the numbers and the details as written (the
 // first 500 numbers and 20,000 characters of a longer line).
-QString LineText(const QString& logTime, const QString& user, const QString& action, const QString& receiptNos,
-                 const QString& details);
+QString LineText(const QString& logTime, const QString& user, const QString& action,
+                 const QString& receiptNos, const QString& details);
 
 } // namespace AuditTrail
