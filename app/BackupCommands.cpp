@@ -3,6 +3,7 @@
 #include "db/DatabaseBackup.h"
 #include "db/DatabaseRestore.h"
 #include "helpers/CommandLineOptions.h"
+#include "receipts/AuditTrail.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -75,7 +76,11 @@ Outcome Restore(const QStringList& arguments) {
     const DatabaseBackup::Result result = DatabaseRestore::Restore(parsed.file);
     if (!result.ok)
         return Outcome::Failure(result.error);
-    return {CommandLineModes::Done, DatabaseRestore::RestoredText(result).split(QLatin1Char('\n')), {}};
+    Outcome done{CommandLineModes::Done, DatabaseRestore::RestoredText(result).split(QLatin1Char('\n')), {}};
+    SqlError error;
+    if (!AuditTrail::NoteRestore(result, &error))
+        done.err << QStringLiteral("操作日志未能记下这次恢复：%1").arg(error.message);
+    return done;
 }
 
 Outcome Check(const QStringList& arguments) {

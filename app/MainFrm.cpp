@@ -16,10 +16,12 @@
 #include "helpers/SettingKeys.h"
 #include "helpers/TranslateHelper.h"
 #include "helpers/UiPrompt.h"
+#include "receipts/AuditLogFrm.h"
 #include "receipts/DeletedFrm.h"
 #include "receipts/EditFrm.h"
 #include "receipts/ImportReceiptFrm.h"
 #include "receipts/ListFrm.h"
+#include "receipts/NumberReportFrm.h"
 #include "receipts/ReceiptMain.h"
 #include "receipts/ReceiptNoFrm.h"
 #include "receipts/StatFrm.h"
@@ -128,6 +130,16 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
     N1 = N7->addAction(QStringLiteral("单据回收站"), this, &TfrmMain::N1Click);
     N1->setObjectName(QStringLiteral("N1"));
     m_windowOfItem.insert(N1, QStringLiteral("TfrmDeleted"));
+    // Beside the recycle bin: the audit trail (administrators only) and the number report.
+    mniAuditLog = N7->addAction(QStringLiteral("操作日志"), this,
+                                [this] { m_windows.Show(QStringLiteral("TfrmAuditLog")); });
+    mniAuditLog->setObjectName(QStringLiteral("mniAuditLog"));
+    mniAuditLog->setVisible(IsNotOrdinaryUser());
+    m_windowOfItem.insert(mniAuditLog, QStringLiteral("TfrmAuditLog"));
+    mniNumberReport = N7->addAction(QStringLiteral("号码核对"), this,
+                                    [this] { m_windows.Show(QStringLiteral("TfrmNumberReport")); });
+    mniNumberReport->setObjectName(QStringLiteral("mniNumberReport"));
+    m_windowOfItem.insert(mniNumberReport, QStringLiteral("TfrmNumberReport"));
     N7->addSeparator()->setObjectName(QStringLiteral("N13"));
     const auto webLink = [this](const QString& objectName, const QString& caption,
                                 const TextSetting& setting) {
@@ -362,6 +374,8 @@ void TfrmMain::ConnectEditor() {
         return form;
     });
     m_windows.Register(QStringLiteral("TfrmStat"), [this] { return new TfrmStat(this); });
+    m_windows.Register(QStringLiteral("TfrmAuditLog"), [this] { return new TfrmAuditLog(this); });
+    m_windows.Register(QStringLiteral("TfrmNumberReport"), [this] { return new TfrmNumberReport(this); });
     m_windows.Register(QStringLiteral("TfrmLogo"), [this] { return new TfrmLogo(this); });
     m_windows.Register(QStringLiteral("TfrmQRCode"), [this] { return new TfrmQRCode(this); });
     // After an import the list shows the stored receipts again.

@@ -58,6 +58,8 @@ public:
     QMenu* N7 = nullptr;
     QAction* N9 = nullptr;
     QAction* N1 = nullptr;
+    QAction* mniAuditLog = nullptr;     // "操作日志", shown to administrators only
+    QAction* mniNumberReport = nullptr; // "号码核对"
     QAction* N12 = nullptr;
     QAction* QQ1 = nullptr;
     QAction* N14 = nullptr;

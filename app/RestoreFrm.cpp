@@ -7,6 +7,7 @@
 #include "helpers/ADOHelper.h"
 #include "helpers/BaseHelper.h"
 #include "helpers/UiPrompt.h"
+#include "receipts/AuditTrail.h"
 #include "widgets/NamedControl.h"
 #include "widgets/StringGrid.h"
 
@@ -233,10 +234,15 @@ void TfrmRestore::RestoreFrom(const QString& path, const DatabaseBackup::Summary
         LoadBackups();
         return;
     }
+    SqlError error;
+    const bool noted = AuditTrail::NoteRestore(result, &error);
     if (m_hooks.restored)
         m_hooks.restored();
     LoadBackups();
-    ShowDone(DatabaseRestore::RestoredText(result));
+    QString text = DatabaseRestore::RestoredText(result);
+    if (!noted)
+        text += QStringLiteral("\n\n操作日志未能记下这次恢复：%1").arg(error.message);
+    ShowDone(text);
 }
 
 void TfrmRestore::btnOpenFolderClick() {

@@ -13,8 +13,10 @@
 #include "helpers/AppEnvironment.h"
 #include "helpers/CommandLineOptions.h"
 #include "helpers/IniHelper.h"
+#include "receipts/AuditTrail.h"
 #include "receipts/ImportSamples.h"
 #include "receipts/ImportTable.h"
+#include "receipts/NumberReport.h"
 #include "receipts/ReceiptExport.h"
 #include "receipts/ReceiptImport.h"
 #include "receipts/ReceiptPdfExport.h"
@@ -219,6 +221,25 @@ QList<CommandLineModes::Mode> Modes() {
                       outcome.out = ReceiptStats::TableLines(result, request.groupBy);
                       return outcome;
                   }});
+    // receiptdesk --number-report [--from DATE] [--to DATE] [--data FOLDER]: every receipt number of the
+    // current numbering scheme in the range with its category (issued, void, in the bin, removed for good,
+    // missing, of another scheme), then the counts, as tab-separated lines on stdout.
+    modes.append(
+        {QStringLiteral("--number-report"), NumberReport::Usage(), false, [](const QStringList& args) {
+             const NumberReport::ParsedArguments parsed = NumberReport::ParseArguments(args);
+             if (!parsed.ok)
+                 return Outcome::WrongArguments(parsed.error);
+             const NumberReport::Request& request = parsed.request;
+             if (auto failed =
+                     CommandLineModes::OpenDataFolder(request.dataFolder, QStringLiteral("无法核对号码")))
+                 return *failed;
+             const NumberReport::Report report = NumberReport::Build(request.from, request.to);
+             if (!report.ok)
+                 return Outcome::Failure(report.error);
+             Outcome outcome;
+             outcome.out = NumberReport::TableLines(report);
+             return outcome;
+         }});
     // receiptdesk --print-pdf FILE.pdf --receipt NO [--receipt NO ...] [--template NAME] [--data FOLDER]:
     // renders receipts with a template into a PDF file and counts no print.
     modes.append(
@@ -251,6 +272,8 @@ QList<CommandLineModes::Mode> Modes() {
 }
 
 int RunMode(const CommandLineModes::Mode& mode, int argc, char* argv[]) {
+    // Nobody logs in to a mode: what it changes is written to the audit trail under the mode's own name.
+    AuditTrail::SetActor(AuditTrail::kCommandLineActor);
     if (!mode.needsGui) {
         QCoreApplication app(argc, argv);
         return CommandLineModes::Run(mode, app.arguments().mid(1));

@@ -2,6 +2,7 @@
 
 #include "db/SqlText.h"
 #include "helpers/ADOHelper.h"
+#include "receipts/AuditTrail.h"
 #include "report/ReportPainter.h"
 
 #include <QBuffer>
@@ -133,15 +134,68 @@ Stored Load(const QString& column) {
     return stored;
 }
 
+namespace {
+
+// How the audit trail names a picture column.
+QString PictureCaption(const QString& column) {
+    return column.compare(QLatin1String("QRCode"), Qt::CaseInsensitive) == 0 ? QStringLiteral("二维码图片")
+                                                                             : QStringLiteral("Logo图片");
+}
+
+// Runs the update of column with its line "修改图片" in the audit trail, in one transaction; bytes null
+// empties the column. False when the statement failed (shown) or changed no row.
+bool WriteColumn(const QString& column, const QByteArray& bytes) {
+    const bool removing = bytes.isNull();
+    qint64 changes = 0;
+    const AuditTrail::Outcome outcome = AuditTrail::RunShown(
+        QStringLiteral("ExecSQL"), [&](SqlConnection& connection, AuditTrail::Entry* entry, SqlError* error) {
+            ResultSet before;
+            if (!connection.Query(QStringLiteral("select count(*) from tb_Translate where %1 is not null")
+                                      .arg(QuoteIdentifier(column)),
+                                  {}, &before, error))
+                return AuditTrail::Outcome::Failed;
+            const bool hadPicture = before.Integer(0, 0) > 0;
+            // No WHERE: both rows carry the picture.
+            const bool done =
+                removing
+                    ? connection.Execute(
+                          QStringLiteral("update tb_Translate set %1 = null").arg(QuoteIdentifier(column)),
+                          {}, &changes, error)
+                    : connection.Execute(
+                          QStringLiteral("update tb_Translate set %1 = ?").arg(QuoteIdentifier(column)),
+                          {bytes}, &changes, error);
+            if (!done)
+                return AuditTrail::Outcome::Failed;
+            // Removing a picture that is not there changes nothing worth a line.
+            if (changes == 0 || (removing && !hadPicture))
+                return AuditTrail::Outcome::Unchanged;
+            QString details;
+            if (removing) {
+                details = QStringLiteral("删除%1").arg(PictureCaption(column));
+            } else {
+                const QString kind =
+                    bytes.startsWith("\x89PNG") ? QStringLiteral("PNG") : QStringLiteral("JPEG");
+                details = QStringLiteral("设置%1（%2，%3 字节%4）")
+                              .arg(PictureCaption(column), kind)
+                              .arg(bytes.size())
+                              .arg(hadPicture ? QStringLiteral("，替换原来的图片") : QString());
+            }
+            *entry = {AuditTrail::kPictures, {}, details, {}};
+            return AuditTrail::Outcome::Done;
+        });
+    return outcome != AuditTrail::Outcome::Failed && changes > 0;
+}
+
+} // namespace
+
 bool Store(const QString& column, const QByteArray& bytes) {
-    // No WHERE: both rows carry the picture.
-    return ExecSQLWithBlob(
-        QStringLiteral("update tb_Translate set %1 = :%2").arg(QuoteIdentifier(column), column), column,
-        bytes);
+    if (bytes.isNull())
+        return false;
+    return WriteColumn(column, bytes);
 }
 
 bool Remove(const QString& column) {
-    return ExecSQL(QStringLiteral("update tb_Translate set %1 = null").arg(QuoteIdentifier(column)));
+    return WriteColumn(column, QByteArray());
 }
 
 } // namespace Pictures

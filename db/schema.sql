@@ -137,6 +137,22 @@ CREATE TABLE tb_ReceiptMain (
 CREATE UNIQUE INDEX idx_ReceiptMain_ReceiptNO ON tb_ReceiptMain (ReceiptNO);
 CREATE INDEX idx_ReceiptMain_ReceiptDate ON tb_ReceiptMain (ReceiptDate);
 
+-- The audit trail: one line for every change to the receipts and to the settings that shape them, written in
+-- the same transaction as the change. ReceiptNos: the numbers of the receipts affected, a JSON array of
+-- texts; ReceiptData: on a line of a removal for good, what each removed receipt held (a JSON array of
+-- objects in the order of ReceiptNos). LogTime is 'yyyy-MM-dd HH:mm:ss'.
+CREATE TABLE tb_AuditLog (
+    Id INTEGER PRIMARY KEY AUTOINCREMENT,
+    LogTime TEXT NOT NULL,
+    UserName TEXT NOT NULL DEFAULT '',
+    Action TEXT NOT NULL,
+    ReceiptNos TEXT,
+    Details TEXT NOT NULL DEFAULT '',
+    ReceiptData TEXT
+);
+CREATE INDEX idx_AuditLog_LogTime ON tb_AuditLog (LogTime);
+CREATE INDEX idx_AuditLog_Action ON tb_AuditLog (Action);
+
 -- Interface texts: row 1 the default texts, row 2 the texts in use; one column per text. Logo and QRCode
 -- hold pictures (JPEG bytes) and are the same in both rows.
 CREATE TABLE tb_Translate (

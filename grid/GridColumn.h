@@ -21,6 +21,16 @@ struct GridColumn {
     SummaryKind summary = SummaryKind::None;
 };
 
+// A visible column of a field, its caption and width (decimals for numbers: -1 as stored).
+inline GridColumn MakeGridColumn(const char* field, const char* caption, int width, int decimals = -1) {
+    GridColumn column;
+    column.field = QString::fromLatin1(field);
+    column.caption = QString::fromUtf8(caption);
+    column.width = width;
+    column.decimals = decimals;
+    return column;
+}
+
 // A number as a column shows it: with the column's decimals, else whole numbers without a fraction and the
 // rest with up to 15 significant digits. The grid and every export of its rows write numbers this way.
 QString ColumnNumberText(double value, int decimals);

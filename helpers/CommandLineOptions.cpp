@@ -1,5 +1,7 @@
 #include "helpers/CommandLineOptions.h"
 
+#include "helpers/DateFormats.h"
+
 CommandLineOptions::Parsed CommandLineOptions::Parse(const QStringList& arguments,
                                                      const QList<Option>& options) {
     Parsed parsed;
@@ -44,4 +46,18 @@ CommandLineOptions::Parsed CommandLineOptions::Parse(const QStringList& argument
     }
     parsed.ok = true;
     return parsed;
+}
+
+QDate CommandLineOptions::ReadDate(const Value& value, QString* error) {
+    const QDate date = ReadStrictDate(value.value);
+    if (!date.isValid())
+        *error = QStringLiteral("选项 %1 的日期不对：%2（应写成 yyyy-MM-dd，例如 2024-03-05）")
+                     .arg(value.option, value.value);
+    return date;
+}
+
+QString CommandLineOptions::DateRangeProblem(const QDate& from, const QDate& to) {
+    if (from.isValid() && to.isValid() && from > to)
+        return QStringLiteral("开始日期 %1 晚于结束日期 %2").arg(DateText(from), DateText(to));
+    return QString();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -29,5 +30,11 @@ struct Parsed {
 
 // Reads the arguments that follow the program's name against the options known to a mode.
 Parsed Parse(const QStringList& arguments, const QList<Option>& options);
+
+// The value of a date option (--from, --to): exactly yyyy-MM-dd, a day that exists. An invalid date and the
+// message ("选项 --from 的日期不对：…（应写成 yyyy-MM-dd，例如 2024-03-05）") in error otherwise.
+QDate ReadDate(const Value& value, QString* error);
+// "开始日期 … 晚于结束日期 …" when both days are given and from is after to; empty text otherwise.
+QString DateRangeProblem(const QDate& from, const QDate& to);
 
 } // namespace CommandLineOptions

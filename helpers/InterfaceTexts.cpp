@@ -4,6 +4,7 @@
 #include "db/ResultSet.h"
 #include "db/SqlText.h"
 #include "helpers/ADOHelper.h"
+#include "receipts/AuditTrail.h"
 
 namespace InterfaceTexts {
 
@@ -29,36 +30,57 @@ bool FindTextColumn(SqlConnection& connection, const QString& column, QString* s
     return false;
 }
 
-// Runs the update of one text column; wanted is the number of rows it must change (row 2, or rows 1 and 2).
+// Runs the update of one text column, with its line "修改界面文字" in the audit trail (the texts before and
+// after) in one transaction; wanted is the number of rows it must change (row 2, or rows 1 and 2). Texts
+// saved as they were write no line.
 QString UpdateColumn(const QString& column, const QString& assignment, const SqlParams& params,
                      const QString& rows, int wanted) {
     SqlError error;
-    SqlConnection* connection = DatabaseSession::Connection(&error);
-    if (!connection)
-        return error.message;
-    QString spelling;
-    QString reason;
-    if (!FindTextColumn(*connection, column.trimmed(), &spelling, &reason))
-        return reason;
-    const QString sql = QStringLiteral("update tb_Translate set %1 = %2 where id in (%3)")
-                            .arg(QuoteIdentifier(spelling), assignment, rows);
-    // Every row wanted changes, or none does.
-    qint64 none = 0;
-    if (!connection->Execute(QStringLiteral("SAVEPOINT interface_text"), {}, &none, &error))
-        return error.message;
-    qint64 changes = 0;
-    const bool done = connection->Execute(sql, params, &changes, &error);
-    if (done && changes >= wanted) {
-        if (connection->Execute(QStringLiteral("RELEASE interface_text"), {}, &none, &error))
-            return QString();
-    } else if (done) {
-        error.message = wanted == 1 ? QStringLiteral("界面文字表中没有第 2 行（使用中的文字）")
-                                    : QStringLiteral("界面文字表中缺少第 1 行（原文字）或第 2 行（新文字）");
-    }
-    SqlError ignored;
-    connection->Execute(QStringLiteral("ROLLBACK TO interface_text; RELEASE interface_text"), {}, &none,
-                        &ignored);
-    return error.message;
+    const AuditTrail::Outcome outcome = AuditTrail::Run(
+        [&](SqlConnection& connection, AuditTrail::Entry* entry, SqlError* failure) {
+            QString spelling;
+            QString reason;
+            if (!FindTextColumn(connection, column.trimmed(), &spelling, &reason)) {
+                *failure = SqlError::Other(reason);
+                return AuditTrail::Outcome::Failed;
+            }
+            const QString read =
+                QStringLiteral("select id, %1 from tb_Translate where id in (1, 2) order by id")
+                    .arg(QuoteIdentifier(spelling));
+            ResultSet before;
+            if (!connection.Query(read, {}, &before, failure))
+                return AuditTrail::Outcome::Failed;
+            // Every row wanted changes, or none does.
+            qint64 changes = 0;
+            if (!connection.Execute(QStringLiteral("update tb_Translate set %1 = %2 where id in (%3)")
+                                        .arg(QuoteIdentifier(spelling), assignment, rows),
+                                    params, &changes, failure))
+                return AuditTrail::Outcome::Failed;
+            if (changes < wanted) {
+                *failure = SqlError::Other(
+                    wanted == 1 ? QStringLiteral("界面文字表中没有第 2 行（使用中的文字）")
+                                : QStringLiteral("界面文字表中缺少第 1 行（原文字）或第 2 行（新文字）"));
+                return AuditTrail::Outcome::Failed;
+            }
+            ResultSet after;
+            if (!connection.Query(read, {}, &after, failure))
+                return AuditTrail::Outcome::Failed;
+            QStringList changed;
+            for (int row = 0; row < after.RecordCount(); ++row) {
+                const QString old = row < before.RecordCount() ? before.Text(row, 1) : QString();
+                if (old != after.Text(row, 1))
+                    changed << AuditTrail::Changed(after.Integer(row, 0) == 1 ? QStringLiteral("原文字")
+                                                                              : QStringLiteral("新文字"),
+                                                   old, after.Text(row, 1));
+            }
+            if (changed.isEmpty())
+                return AuditTrail::Outcome::Unchanged;
+            changed.prepend(QStringLiteral("文字列 %1").arg(spelling));
+            *entry = {AuditTrail::kInterfaceTexts, {}, AuditTrail::Joined(changed), {}};
+            return AuditTrail::Outcome::Done;
+        },
+        &error);
+    return outcome == AuditTrail::Outcome::Failed ? error.message : QString();
 }
 
 } // namespace

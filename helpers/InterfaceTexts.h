@@ -39,7 +39,8 @@ QString Translate(const QString& text, const TextPairs& pairs);
 QString TemplatePair(const QString& column);
 
 // The changes. Each writes one column, refuses a column that is not a text column of the table, and answers
-// the reason it wrote nothing (empty when written); nothing is shown.
+// the reason it wrote nothing (empty when written); nothing is shown. A change has its line "修改界面文字" in
+// the audit trail, written with it (the texts before and after).
 // The text in use (row 2), as given: blanks and line breaks are kept.
 QString SaveTextInUse(const QString& column, const QString& textInUse);
 // The default text (row 1) and the text in use (row 2) together, or neither.

@@ -8,6 +8,7 @@
 #include "helpers/SettingKeys.h"
 #include "helpers/TranslateHelper.h"
 #include "receipts/ReceiptAmounts.h"
+#include "receipts/ReceiptList.h"
 #include "receipts/ReceiptMain.h"
 #include "receipts/ReceiptNumbering.h"
 #include "receipts/ReceiptRecord.h"
@@ -209,6 +210,7 @@ QLayout* TfrmEdit::BuildTitle(QWidget* sheet) {
     lblReceiptNo->setPalette(red);
     cbbStatus = MakeNamed<QComboBox>("cbbStatus", sheet);
     cbbStatus->setMinimumWidth(90);
+    cbbStatus->setToolTip(QStringLiteral("新收据的单据状态；保存为“作废”时要填写作废原因"));
     title->addSpacing(160);
     title->addWidget(lblTitle, 1);
     auto* number = new QVBoxLayout;
@@ -916,7 +918,22 @@ void TfrmEdit::SaveAction(bool showDone) {
         return;
     TReceiptMain& r = CurrentReceipt();
     // The number on screen may be taken already (by another workstation, or an old receipt's after a
-    // cancelled change): the save then stores the receipt under the next free number.
+    // cancelled change): the save then stores the receipt under the next free number, checked under the
+    // numbering lock.
+    // A receipt saved void carries the reason why, asked as the list asks it; without one nothing is saved.
+    r.VoidReason.clear();
+    if (r.Status == ReceiptList::VoidStatus()) {
+        const std::optional<QString> reason =
+            ReceiptList::AskVoidReason(ReceiptList::ReceiptText(r.ReceiptNo, CurrentStudent().StudentName));
+        if (!reason)
+            return; // cancelled: nothing is saved, the screen stays as it is
+        if (reason->isEmpty()) {
+            ShowTip(QStringLiteral("未填写作废原因，收据未保存"));
+            cbbStatus->setFocus();
+            return;
+        }
+        r.VoidReason = *reason;
+    }
     const qint64 id = AddReceiptMain();
     if (id == 0) {
         ShowError(QStringLiteral("保存失败"));
@@ -963,12 +980,12 @@ void TfrmEdit::btnEditClick() {
     if (!ReadReceiptMain())
         return;
     switch (UpdateReceiptMain(m_shown)) {
-    case ReceiptChange::Changed:
+    case AuditTrail::Outcome::Done:
         break;
-    case ReceiptChange::NotAsShown:
+    case AuditTrail::Outcome::Unchanged:
         ShowChangedMeanwhile();
         return;
-    case ReceiptChange::Failed:
+    case AuditTrail::Outcome::Failed:
         ShowError(QStringLiteral("修改失败"));
         return;
     }

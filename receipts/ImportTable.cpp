@@ -162,6 +162,7 @@ Result Run(const QList<QStringList>& rows, bool firstRowIsTitle, const Columns& 
             break;
         }
         Tally tally;
+        QList<Row> stored; // the rows this transaction stored, for the import's audit line
         bool lost = false;
         bool cancelled = false;
         std::optional<SqlError> failure;
@@ -199,6 +200,8 @@ Result Run(const QList<QStringList>& rows, bool firstRowIsTitle, const Columns& 
                 fail(error);
             } else {
                 ++tally.success;
+                if (handler.beforeCommit)
+                    stored.append(row);
             }
             if (!lost && !failure && progress && !progress(next - first + 1, toDo))
                 cancelled = true;
@@ -212,6 +215,20 @@ Result Run(const QList<QStringList>& rows, bool firstRowIsTitle, const Columns& 
             // The database undid this transaction: its rows are gone through again, without the refused one.
             next = batchStart;
             continue;
+        }
+        if (handler.beforeCommit) {
+            Result soFar;
+            soFar.total = result.total;
+            soFar.done = next - first;
+            soFar.success = result.success + tally.success;
+            soFar.duplicates = result.duplicates + tally.duplicates;
+            soFar.failed = result.failed + tally.failed;
+            if (!handler.beforeCommit(stored, soFar, *connection, &error)) {
+                const SqlError refused = error;
+                Undo(*connection);
+                stop(batchStart, QStringLiteral("保存失败"), refused);
+                break;
+            }
         }
         if (!Execute(*connection, QStringLiteral("COMMIT"), &error)) {
             const SqlError refused = error;

@@ -64,6 +64,8 @@ Row ReadRow(const Columns& columns, const QStringList& cells, int number);
 // "0.00" for an empty text or one that is not a number ("一百", "1e5", "0,5", "1,00", "1，000").
 QString CentAmountText(const QString& text);
 
+struct Result;
+
 // What an import does with one row, inside the loop's open transaction on connection. Neither may show a
 // message, begin or end a transaction; a failure comes back in error.
 struct RowHandler {
@@ -74,6 +76,13 @@ struct RowHandler {
     // Stores the row; false when the database refused it or failed (error tells which, see
     // SqlError::RefusesValues).
     std::function<bool(const Row& row, SqlConnection& connection, SqlError* error)> store;
+    // Optional: called in each transaction just before it is committed, with the rows it stored and the
+    // counts of the import so far, this transaction's rows included (Result without notStored): the import's
+    // line in the audit trail. False (error set) undoes the transaction and ends the import as a failing
+    // database does.
+    std::function<bool(const QList<Row>& stored, const Result& soFar, SqlConnection& connection,
+                       SqlError* error)>
+        beforeCommit;
 };
 
 // Called after each row: rows done and rows to do in all; answering false cancels the import after that row.

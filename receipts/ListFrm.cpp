@@ -241,28 +241,28 @@ void TfrmList::SetReceiptStatus() {
         const std::optional<QString> answer = AskVoidReason();
         if (!answer)
             return; // cancelled: the receipt stays as it is
-        reason = answer->trimmed();
+        reason = *answer;
         if (reason.isEmpty()) {
             ShowTip(QStringLiteral("未填写作废原因，单据状态未修改"));
             return;
         }
     }
-    const ReceiptChange change = ReceiptList::SetReceiptStatus(shown, receipt.Status, reason,
-                                                               CurrentUser().Realname, AppEnvironment::Now());
-    if (change == ReceiptChange::Changed)
+    const AuditTrail::Outcome change = ReceiptList::SetReceiptStatus(
+        shown, receipt.Status, reason, CurrentUser().Realname, AppEnvironment::Now());
+    if (change == AuditTrail::Outcome::Done)
         receipt.VoidReason = reason;
     FollowChange(change, shown);
 }
 
-void TfrmList::FollowChange(ReceiptChange change, const ReceiptVersion& shown) {
+void TfrmList::FollowChange(AuditTrail::Outcome change, const ReceiptVersion& shown) {
     switch (change) {
-    case ReceiptChange::Changed:
+    case AuditTrail::Outcome::Done:
         BindReceiptMain();
         break;
-    case ReceiptChange::NotAsShown:
+    case AuditTrail::Outcome::Unchanged:
         ReportIfNotAsShown(shown);
         break;
-    case ReceiptChange::Failed:
+    case AuditTrail::Outcome::Failed:
         break;
     }
 }
@@ -281,12 +281,9 @@ std::optional<QString> TfrmList::AskVoidReason() const {
     const int record = tvList->FocusedRecord();
     const bool isVoid =
         record >= 0 && tvList->Value(record, QStringLiteral("Status")) == ReceiptList::VoidStatus();
-    const QString current = isVoid ? tvList->Value(record, QStringLiteral("VoidReason")) : QString();
-    QString prompt = FocusedReceiptText() + QStringLiteral("\n\n");
-    if (isVoid)
-        prompt += QStringLiteral("此单据已作废，填写的原因将取代原来的原因。\n");
-    prompt += QStringLiteral("请输入作废原因（必填）：");
-    return UiPrompt::Current().Input(QStringLiteral("作废原因"), prompt, current);
+    return ReceiptList::AskVoidReason(FocusedReceiptText(), isVoid,
+                                      isVoid ? tvList->Value(record, QStringLiteral("VoidReason"))
+                                             : QString());
 }
 
 bool TfrmList::ReportIfNotAsShown(const ReceiptVersion& shown) {
@@ -315,8 +312,7 @@ QString TfrmList::FocusedReceiptText() const {
     const int record = tvList->FocusedRecord();
     const QString number = CurrentReceipt().ReceiptNo;
     const QString pupil = record >= 0 ? tvList->Value(record, QStringLiteral("StudentName")) : QString();
-    return pupil.isEmpty() ? QStringLiteral("单据编号：%1").arg(number)
-                           : QStringLiteral("单据编号：%1    姓名：%2").arg(number, pupil);
+    return ReceiptList::ReceiptText(number, pupil);
 }
 
 void TfrmList::DeleteCurrentReceipt() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "receipts/AuditTrail.h"
 #include "receipts/ReceiptVersion.h"
 #include "report/TemplateCatalogue.h"
 
@@ -99,7 +100,7 @@ private:
     bool ReportIfNotAsShown(const ReceiptVersion& shown);
     // After a change of the receipt shown: the list again when it changed, what happened when it was no
     // longer the one shown (a failure has been shown).
-    void FollowChange(ReceiptChange change, const ReceiptVersion& shown);
+    void FollowChange(AuditTrail::Outcome change, const ReceiptVersion& shown);
     // The input box for the reason of voiding the highlighted receipt (its present reason filled in when it
     // is void already); nothing when cancelled.
     std::optional<QString> AskVoidReason() const;

@@ -56,19 +56,18 @@ ReceiptExport::ParsedArguments ReceiptExport::ParseArguments(const QStringList& 
         } else if (v.option == kDataOption) {
             parsed.request.dataFolder = v.value;
         } else {
-            const QDate date = ReadStrictDate(v.value);
+            QString error;
+            const QDate date = CommandLineOptions::ReadDate(v, &error);
             if (!date.isValid())
-                return fail(QStringLiteral("选项 %1 的日期不对：%2（应写成 yyyy-MM-dd，例如 2024-03-05）")
-                                .arg(v.option, v.value));
+                return fail(error);
             (v.option == kFromOption ? parsed.request.from : parsed.request.to) = date;
         }
     }
     if (parsed.request.path.isEmpty())
         return fail(QStringLiteral("缺少选项 %1 和导出文件的路径").arg(kExportOption));
-    const QDate& from = parsed.request.from;
-    const QDate& to = parsed.request.to;
-    if (from.isValid() && to.isValid() && from > to)
-        return fail(QStringLiteral("开始日期 %1 晚于结束日期 %2").arg(DateText(from), DateText(to)));
+    if (const QString problem = CommandLineOptions::DateRangeProblem(parsed.request.from, parsed.request.to);
+        !problem.isEmpty())
+        return fail(problem);
     parsed.ok = true;
     return parsed;
 }

@@ -1,10 +1,13 @@
 #include "receipts/ReceiptImport.h"
 
+#include "receipts/AuditTrail.h"
 #include "receipts/ImportColumns.h"
 #include "receipts/ReceiptRecord.h"
 #include "receipts/ReceiptStore.h"
 
 #include <QHash>
+
+#include <algorithm>
 
 namespace ReceiptImport {
 
@@ -103,6 +106,31 @@ ImportTable::Result Import(const QList<QStringList>& rows, bool firstRowIsTitle,
         if (id && *id == 0)
             *error = SqlError::NothingWritten();
         return id && *id != 0;
+    };
+    // One line in the audit trail for the whole import: written with the first transaction and brought up to
+    // date in each one after it, so that it always tells exactly what the committed transactions stored.
+    qint64 lineId = 0;
+    QStringList imported;
+    handler.beforeCommit = [&](const QList<ImportTable::Row>& stored, const ImportTable::Result& soFar,
+                               SqlConnection& connection, SqlError* error) {
+        QStringList numbers = imported;
+        for (const ImportTable::Row& row : stored)
+            numbers << row.Value(QStringLiteral("ReceiptNo"));
+        const AuditTrail::Entry entry{
+            AuditTrail::kImportReceipts,
+            numbers,
+            QStringLiteral("要导入 %1 行，已处理 %2 行：导入 %3 张，重复 %4 行，未保存 %5 行")
+                .arg(std::max<qsizetype>(0, rows.size() - (firstRowIsTitle ? 1 : 0)))
+                .arg(soFar.done)
+                .arg(soFar.success)
+                .arg(soFar.duplicates)
+                .arg(soFar.done - soFar.success - soFar.duplicates),
+            {}};
+        if (lineId == 0 ? !AuditTrail::Record(connection, entry, error, &lineId)
+                        : !AuditTrail::Rewrite(connection, lineId, entry, error))
+            return false;
+        imported = numbers;
+        return true;
     };
     return ImportTable::Run(rows, firstRowIsTitle, Columns(), handler, progress, batchRows);
 }

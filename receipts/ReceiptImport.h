@@ -36,7 +36,8 @@ void FillRecords(const ImportTable::Row& row, TReceiptMain& receipt, TStudent& s
 std::optional<QString> FindDuplicate(const ImportTable::Row& row, SqlConnection& connection, SqlError* error);
 
 // Imports the rows of a sheet (its first row included, see ImportTable::Run). The pupil register is left
-// as it is; the current receipt and pupil are not touched.
+// as it is; the current receipt and pupil are not touched. The import has one line "导入收据" in the audit
+// trail, with the numbers imported and the counts, always as the committed transactions left them.
 ImportTable::Result Import(const QList<QStringList>& rows, bool firstRowIsTitle,
                            const ImportTable::Progress& progress = {},
                            int batchRows = ImportTable::kBatchRows);

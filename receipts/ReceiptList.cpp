@@ -2,6 +2,8 @@
 
 #include "helpers/ADOHelper.h"
 #include "helpers/DateFormats.h"
+#include "helpers/UiPrompt.h"
+#include "receipts/AuditTrail.h"
 
 namespace {
 
@@ -160,34 +162,114 @@ QString ReceiptList::VoidStatus() {
     return QStringLiteral("作废");
 }
 
-ReceiptChange ReceiptList::SetReceiptStatus(const ReceiptVersion& shown, const QString& status,
-                                            const QString& voidReason, const QString& user,
-                                            const QDateTime& now) {
+AuditTrail::Outcome ReceiptList::SetReceiptStatus(const ReceiptVersion& shown, const QString& status,
+                                                  const QString& voidReason, const QString& user,
+                                                  const QDateTime& now) {
     const QString reason = voidReason.trimmed();
     const bool isVoid = status == VoidStatus();
     if (isVoid && reason.isEmpty())
-        return ReceiptChange::NotAsShown;
-    // The reason goes in the same statement as the status, so that the two never disagree.
-    return shown.Apply(
-        QStringLiteral("update tb_ReceiptMain set\nStatus             = ?\n,VoidReason         = ?\n"
-                       ",StatusEditCount    = StatusEditCount + 1\n,LastStatusEditor   = ?\n"
-                       ",LastStatusEditTime = ?"),
-        {status, isVoid ? QVariant(reason) : QVariant(), user, DateTimeText(now)});
+        return AuditTrail::Outcome::Unchanged;
+    SqlParams receiptParams;
+    const QString receipt = shown.Condition(&receiptParams);
+    return AuditTrail::RunShown(QStringLiteral("ExecSQL"), [&](SqlConnection& connection,
+                                                               AuditTrail::Entry* entry, SqlError* error) {
+        ResultSet before;
+        if (!connection.Query(QStringLiteral("select Status, VoidReason\nfrom   tb_ReceiptMain\n"
+                                             "where  coalesce(IsDeleted, 0) <> 1\n%1")
+                                  .arg(receipt),
+                              receiptParams, &before, error))
+            return AuditTrail::Outcome::Failed;
+        if (before.RecordCount() == 0)
+            return AuditTrail::Outcome::Unchanged;
+        before.First();
+        // The reason goes in the same statement as the status, so that the two never disagree.
+        qint64 changes = 0;
+        SqlParams values{status, isVoid ? QVariant(reason) : QVariant(), user, DateTimeText(now)};
+        values += receiptParams;
+        if (!connection.Execute(
+                QStringLiteral("update tb_ReceiptMain set\nStatus             = ?\n,VoidReason         = ?\n"
+                               ",StatusEditCount    = StatusEditCount + 1\n,LastStatusEditor   = ?\n"
+                               ",LastStatusEditTime = ?\nwhere coalesce(IsDeleted,0) <> 1\n%1")
+                    .arg(receipt),
+                values, &changes, error))
+            return AuditTrail::Outcome::Failed;
+        if (changes == 0)
+            return AuditTrail::Outcome::Unchanged;
+        const QString oldStatus = before.AsString(QStringLiteral("Status"));
+        const QString oldReason = before.AsString(QStringLiteral("VoidReason"));
+        QStringList details{AuditTrail::Changed(QStringLiteral("状态"), oldStatus, status)};
+        if (oldReason != (isVoid ? reason : QString()))
+            details << AuditTrail::Changed(QStringLiteral("作废原因"), oldReason,
+                                           isVoid ? reason : QString());
+        *entry = {isVoid ? AuditTrail::kVoid : AuditTrail::kChangeStatus,
+                  {shown.Number()},
+                  AuditTrail::Joined(details),
+                  {}};
+        return AuditTrail::Outcome::Done;
+    });
 }
 
-ReceiptChange ReceiptList::DeleteReceipt(const ReceiptVersion& shown, const QString& user,
-                                         const QDateTime& now) {
-    return shown.Apply(
-        QStringLiteral("update tb_ReceiptMain set\nIsDeleted       =1\n,DeleteTime      = ?\n,Deleter  "
-                       "       = ?"),
-        {DateTimeText(now), user});
+QString ReceiptList::ReceiptText(const QString& number, const QString& pupil) {
+    return pupil.isEmpty() ? QStringLiteral("单据编号：%1").arg(number)
+                           : QStringLiteral("单据编号：%1    姓名：%2").arg(number, pupil);
+}
+
+std::optional<QString> ReceiptList::AskVoidReason(const QString& receiptText, bool alreadyVoid,
+                                                  const QString& currentReason) {
+    QString prompt = receiptText + QStringLiteral("\n\n");
+    if (alreadyVoid)
+        prompt += QStringLiteral("此单据已作废，填写的原因将取代原来的原因。\n");
+    prompt += QStringLiteral("请输入作废原因（必填）：");
+    const std::optional<QString> answer =
+        UiPrompt::Current().Input(QStringLiteral("作废原因"), prompt, currentReason);
+    if (!answer)
+        return std::nullopt;
+    return answer->trimmed();
+}
+
+namespace {
+
+// Moves to the recycle bin the live receipts that `condition` (with its params) picks, in one statement, with
+// one line in the audit trail naming them.
+AuditTrail::Outcome MoveToBin(const QString& condition, const SqlParams& params, const QString& user,
+                              const QDateTime& now) {
+    return AuditTrail::RunShown(QStringLiteral("ExecSQL"), [&](SqlConnection& connection,
+                                                               AuditTrail::Entry* entry, SqlError* error) {
+        ResultSet rows;
+        if (!connection.Query(QStringLiteral("select ReceiptNO\nfrom   tb_ReceiptMain\n"
+                                             "where  coalesce(IsDeleted,0) <> 1\n%1\norder  by id")
+                                  .arg(condition),
+                              params, &rows, error))
+            return AuditTrail::Outcome::Failed;
+        SqlParams values{DateTimeText(now), user};
+        values += params;
+        qint64 changes = 0;
+        if (!connection.Execute(QStringLiteral("update tb_ReceiptMain set\nIsDeleted  =1\n,DeleteTime = ?\n"
+                                               ",Deleter    = ?\nwhere coalesce(IsDeleted,0) <> 1\n%1\n")
+                                    .arg(condition),
+                                values, &changes, error))
+            return AuditTrail::Outcome::Failed;
+        if (changes == 0)
+            return AuditTrail::Outcome::Unchanged;
+        QStringList numbers;
+        for (int row = 0; row < rows.RecordCount(); ++row)
+            numbers << rows.Text(row, 0);
+        *entry = {AuditTrail::kMoveToBin, numbers, QStringLiteral("%1 张收据移入回收站").arg(changes), {}};
+        return AuditTrail::Outcome::Done;
+    });
+}
+
+} // namespace
+
+AuditTrail::Outcome ReceiptList::DeleteReceipt(const ReceiptVersion& shown, const QString& user,
+                                               const QDateTime& now) {
+    SqlParams params;
+    const QString condition = shown.Condition(&params);
+    return MoveToBin(condition, params, user, now);
 }
 
 bool ReceiptList::DeleteAllReceipts(const QString& user, const QDateTime& now, qint64 upToId) {
-    return ExecSQL(
-        QStringLiteral("update tb_ReceiptMain set\nIsDeleted  =1\n,DeleteTime = ?\n,Deleter    = ?\n"
-                       "where coalesce(IsDeleted,0) <> 1\n  and Id <= ?\n"),
-        {DateTimeText(now), user, upToId});
+    return MoveToBin(QStringLiteral("  and Id <= ?"), {upToId}, user, now) == AuditTrail::Outcome::Done;
 }
 
 std::optional<ReceiptList::LiveReceipts> ReceiptList::CountLiveReceipts() {

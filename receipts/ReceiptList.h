@@ -2,6 +2,7 @@
 
 #include "db/SqlConnection.h"
 #include "grid/GridColumn.h"
+#include "receipts/AuditTrail.h"
 #include "receipts/ReceiptVersion.h"
 
 #include <QDate>
@@ -55,11 +56,19 @@ QString VoidStatus();
 // status stores voidReason (without the blanks around it) with it and is refused, changing nothing (and
 // answering NotAsShown), without one; any other status clears the reason, so that only a void receipt shows
 // one. Only while the stored receipt is still the one shown (ReceiptVersion: not in the recycle bin, and
-// with the counts shown).
-ReceiptChange SetReceiptStatus(const ReceiptVersion& shown, const QString& status, const QString& voidReason,
-                               const QString& user, const QDateTime& now);
+// with the counts shown). The audit trail's line ("作废", or "修改状态" for any other status) holds the
+// status and the reason before and after.
+AuditTrail::Outcome SetReceiptStatus(const ReceiptVersion& shown, const QString& status,
+                                     const QString& voidReason, const QString& user, const QDateTime& now);
+// How a question names a receipt: "单据编号：…    姓名：…" (without the pupil when there is none).
+QString ReceiptText(const QString& number, const QString& pupil);
+// Asks for the reason a receipt is made void, in the input box "作废原因": receiptText names the receipt
+// ("单据编号：…    姓名：…"); a receipt that is void already offers its present reason for change. The
+// answer without the blanks around it (empty when none was typed), nothing when the clerk cancelled.
+std::optional<QString> AskVoidReason(const QString& receiptText, bool alreadyVoid = false,
+                                     const QString& currentReason = QString());
 // Moves the receipt shown to the recycle bin, likewise only while it is still the one shown.
-ReceiptChange DeleteReceipt(const ReceiptVersion& shown, const QString& user, const QDateTime& now);
+AuditTrail::Outcome DeleteReceipt(const ReceiptVersion& shown, const QString& user, const QDateTime& now);
 // The receipts not in the recycle bin: how many, and the largest id among them (0 when there are none).
 struct LiveReceipts {
     int count = 0;
@@ -68,8 +77,8 @@ struct LiveReceipts {
 // Nothing after a reported error.
 std::optional<LiveReceipts> CountLiveReceipts();
 // Moves every live receipt up to id upToId to the recycle bin (those stored after the clerk was asked stay
-// where they are); receipts already there keep when and by whom they were deleted. False after a reported
-// error.
+// where they are); receipts already there keep when and by whom they were deleted. Either move writes one
+// line "删除到回收站" naming the receipts moved. False after a reported error.
 bool DeleteAllReceipts(const QString& user, const QDateTime& now, qint64 upToId);
 
 } // namespace ReceiptList

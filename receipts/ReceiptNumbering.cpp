@@ -3,9 +3,12 @@
 #include "helpers/ADOHelper.h"
 #include "helpers/AppEnvironment.h"
 #include "helpers/DateFormats.h"
+#include "receipts/AuditTrail.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
@@ -130,10 +133,19 @@ QString PadReceiptNumber(qint64 number, qint64 width) {
     return negative ? QLatin1Char('-') + digits : digits;
 }
 
-QString FormatReceiptDate(const QString& pattern, const QDateTime& when) {
-    const QDate date = when.date();
-    const QTime time = when.time();
-    QString out;
+namespace {
+
+// One piece of a date pattern: a text copied as it stands, or a field (letter upper case, "N" for a minute
+// written "m" after an hour) repeated count times.
+struct PatternPiece {
+    QString literal;
+    QChar letter;  // null for a literal
+    QChar written; // the letter as the pattern writes it (a letter that is no field stands for itself)
+    qsizetype count = 0;
+};
+
+QList<PatternPiece> PatternPieces(const QString& pattern) {
+    QList<PatternPiece> pieces;
     QChar lastLetter; // upper case; decides whether "m" is the month or the minute
     qsizetype i = 0;
     while (i < pattern.size()) {
@@ -141,12 +153,12 @@ QString FormatReceiptDate(const QString& pattern, const QDateTime& when) {
         if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
             const qsizetype close = pattern.indexOf(c, i + 1);
             const qsizetype end = close < 0 ? pattern.size() : close;
-            out += QStringView(pattern).mid(i + 1, end - i - 1);
+            pieces.append({pattern.mid(i + 1, end - i - 1), QChar(), QChar(), 0});
             i = close < 0 ? end : close + 1;
             continue;
         }
         if (!IsPatternLetter(c)) {
-            out += c;
+            pieces.append({QString(c), QChar(), QChar(), 0});
             ++i;
             continue;
         }
@@ -158,7 +170,23 @@ QString FormatReceiptDate(const QString& pattern, const QDateTime& when) {
         if (letter == QLatin1Char('M') && lastLetter == QLatin1Char('H'))
             letter = QLatin1Char('N');
         lastLetter = letter;
-        switch (letter.unicode()) {
+        pieces.append({QString(), letter, c, count});
+    }
+    return pieces;
+}
+
+} // namespace
+
+QString FormatReceiptDate(const QString& pattern, const QDateTime& when) {
+    const QDate date = when.date();
+    const QTime time = when.time();
+    QString out;
+    for (const PatternPiece& piece : PatternPieces(pattern)) {
+        const qsizetype count = piece.count;
+        switch (piece.letter.unicode()) {
+        case 0:
+            out += piece.literal;
+            break;
         case 'Y':
             out += count <= 2 ? Padded(date.year() % 100, 2) : Padded(date.year(), 4);
             break;
@@ -193,11 +221,166 @@ QString FormatReceiptDate(const QString& pattern, const QDateTime& when) {
             out += Padded(time.msec(), count <= 2 ? 1 : 3);
             break;
         default:
-            out += QString(count, c);
+            out += QString(count, piece.written);
             break;
         }
     }
     return out;
+}
+
+ReceiptNoScheme::ReceiptNoScheme(const QString& prefix, const QString& pattern, int width) : m_width(width) {
+    QList<Capture>& captures = m_captures;
+    QString expression = QRegularExpression::escape(prefix.trimmed());
+    const auto names = [](QLocale::FormatType format, bool months) {
+        QStringList list;
+        for (int n = 1; n <= (months ? 12 : 7); ++n)
+            list << QRegularExpression::escape(months ? ChineseLocale().monthName(n, format)
+                                                      : ChineseLocale().dayName(n, format));
+        return list;
+    };
+    for (const PatternPiece& piece : PatternPieces(pattern)) {
+        const qsizetype count = piece.count;
+        switch (piece.letter.unicode()) {
+        case 0:
+            expression += QRegularExpression::escape(piece.literal);
+            break;
+        case 'Y':
+            expression += count <= 2 ? QStringLiteral("(\\d{2})") : QStringLiteral("(\\d{4})");
+            captures << (count <= 2 ? Capture::Year2 : Capture::Year4);
+            break;
+        case 'M':
+            if (count <= 2) {
+                expression += count == 1 ? QStringLiteral("(\\d{1,2})") : QStringLiteral("(\\d{2})");
+                captures << Capture::Month;
+            } else {
+                const QLocale::FormatType format = count == 3 ? QLocale::ShortFormat : QLocale::LongFormat;
+                m_monthNames = names(format, true);
+                // The longest names first, so that "十一月" is not read as "十一" and a rest.
+                QStringList ordered = m_monthNames;
+                std::sort(ordered.begin(), ordered.end(),
+                          [](const QString& a, const QString& b) { return a.size() > b.size(); });
+                expression += QLatin1Char('(') + ordered.join(QLatin1Char('|')) + QLatin1Char(')');
+                captures << Capture::MonthName;
+            }
+            break;
+        case 'D':
+            if (count <= 2) {
+                expression += count == 1 ? QStringLiteral("(\\d{1,2})") : QStringLiteral("(\\d{2})");
+                captures << Capture::Day;
+            } else if (count <= 4) {
+                expression += QStringLiteral("(?:") +
+                              names(count == 3 ? QLocale::ShortFormat : QLocale::LongFormat, false)
+                                  .join(QLatin1Char('|')) +
+                              QLatin1Char(')');
+            } else {
+                expression += count == 5 ? QStringLiteral("(\\d{4})-(\\d{2})-(\\d{2})")
+                                         : QStringLiteral("(\\d{4})年(\\d{1,2})月(\\d{1,2})日");
+                captures << Capture::Year4 << Capture::Month << Capture::Day;
+            }
+            break;
+        case 'H':
+        case 'N':
+        case 'S':
+            expression += count == 1 ? QStringLiteral("\\d{1,2}") : QStringLiteral("\\d{2}");
+            break;
+        case 'Z':
+            expression += count <= 2 ? QStringLiteral("\\d{1,3}") : QStringLiteral("\\d{3}");
+            break;
+        default:
+            expression += QRegularExpression::escape(QString(count, piece.written));
+            break;
+        }
+    }
+    // The running number: every digit after the date piece (at most 18, so that it fits a number).
+    m_whole.setPattern(QRegularExpression::anchoredPattern(expression + QStringLiteral("(\\d{1,18})")));
+    // The date piece alone, its fields of one or two digits taken as long (and, again, as short) as they go.
+    m_fixedLong.setPattern(QRegularExpression::anchoredPattern(expression));
+    QString shortest = expression;
+    shortest.replace(QStringLiteral("{1,2}"), QStringLiteral("{1,2}?"));
+    shortest.replace(QStringLiteral("{1,3}"), QStringLiteral("{1,3}?"));
+    m_fixedShort.setPattern(QRegularExpression::anchoredPattern(shortest));
+}
+
+std::optional<ReceiptNoScheme::Parts> ReceiptNoScheme::PartsOf(const QRegularExpressionMatch& match,
+                                                               const QString& number, int digits) const {
+    if (!match.hasMatch())
+        return std::nullopt;
+    int year = -1;
+    int month = -1;
+    int day = -1;
+    for (qsizetype i = 0; i < m_captures.size(); ++i) {
+        const QString text = match.captured(int(i) + 1);
+        switch (m_captures.at(i)) {
+        case Capture::Year2:
+            year = 2000 + text.toInt();
+            break;
+        case Capture::Year4:
+            year = text.toInt();
+            break;
+        case Capture::Month:
+            month = text.toInt();
+            break;
+        case Capture::MonthName:
+            month = int(m_monthNames.indexOf(QRegularExpression::escape(text))) + 1;
+            break;
+        case Capture::Day:
+            day = text.toInt();
+            break;
+        }
+    }
+    Parts parts;
+    parts.fixed = number.left(number.size() - digits);
+    parts.running = number.right(digits).toLongLong();
+    parts.digits = digits;
+    if (year >= 0 && month >= 0 && day >= 0) {
+        parts.day = QDate(year, month, day);
+        if (!parts.day.isValid())
+            return std::nullopt; // a date piece that is no date: the number does not follow the scheme
+    } else if (month > 12 || month == 0 || day > 31 || day == 0) {
+        return std::nullopt;
+    }
+    QStringList key;
+    for (const int value : {year, month, day}) {
+        if (value >= 0)
+            key << QString::number(value).rightJustified(2, QLatin1Char('0'));
+    }
+    parts.group = key.join(QLatin1Char('-'));
+    return parts;
+}
+
+std::optional<ReceiptNoScheme::Parts> ReceiptNoScheme::Parse(const QString& number,
+                                                             const QDate& likelyDay) const {
+    const auto fits = [&likelyDay](const Parts& parts) {
+        return !likelyDay.isValid() || !parts.day.isValid() || parts.day == likelyDay;
+    };
+    // The plain case: the date piece as long as it goes, the running number at least the width.
+    const QRegularExpressionMatch whole = m_whole.match(number);
+    if (whole.hasMatch()) {
+        const int digits = int(whole.capturedLength(int(m_captures.size()) + 1));
+        if (const std::optional<Parts> parts = PartsOf(whole, number, digits);
+            parts && digits >= m_width && fits(*parts))
+            return parts;
+    }
+    // A pattern with fields of one or two digits ("M", "d") can be read more than one way: every split of
+    // the digits at the end into date piece and running number is tried, and the one taken names the likely
+    // day and has a running number of the width (else the fewest digits above it, else the most below it).
+    qsizetype trailing = 0;
+    while (trailing < number.size() && trailing < 18 && number.at(number.size() - 1 - trailing).isDigit())
+        ++trailing;
+    std::optional<Parts> best;
+    const auto rank = [&](const Parts& parts) {
+        const int width = parts.digits >= m_width ? parts.digits - m_width : 100 + (m_width - parts.digits);
+        return (fits(parts) ? 0 : 1000) + width;
+    };
+    for (int digits = 1; digits <= trailing; ++digits) {
+        const QString fixed = number.left(number.size() - digits);
+        for (const QRegularExpression* expression : {&m_fixedLong, &m_fixedShort}) {
+            const std::optional<Parts> parts = PartsOf(expression->match(fixed), number, digits);
+            if (parts && (!best || rank(*parts) < rank(*best)))
+                best = parts;
+        }
+    }
+    return best;
 }
 
 bool ReceiptNoExists(const QString& number) {
@@ -221,8 +404,50 @@ QString SaveNumberingSettings(const NumberingSettings& settings) {
     const QString problem = NumberWidthProblem(settings.width);
     if (!problem.isEmpty())
         return problem;
-    ExecSQL(kSaveSettingsSql, {settings.prefix.trimmed(), settings.pattern, settings.width,
-                               settings.overAgain ? -1 : 0, settings.start});
+    SqlError error;
+    const AuditTrail::Outcome outcome = AuditTrail::Run(
+        [&](SqlConnection& connection, AuditTrail::Entry* entry, SqlError* failure) {
+            ResultSet before;
+            if (!connection.Query(kSettingsSql, {}, &before, failure))
+                return AuditTrail::Outcome::Failed;
+            before.First();
+            qint64 changes = 0;
+            if (!connection.Execute(kSaveSettingsSql,
+                                    {settings.prefix.trimmed(), settings.pattern, settings.width,
+                                     settings.overAgain ? -1 : 0, settings.start},
+                                    &changes, failure))
+                return AuditTrail::Outcome::Failed;
+            if (changes == 0) {
+                *failure = SqlError::Other(QStringLiteral("编号设置表中没有记录"));
+                return AuditTrail::Outcome::Failed;
+            }
+            const auto yesNo = [](bool on) { return on ? QStringLiteral("是") : QStringLiteral("否"); };
+            const std::pair<QString, std::pair<QString, QString>> fields[] = {
+                {QStringLiteral("文本前缀"),
+                 {before.AsString(QStringLiteral("CustomText")), settings.prefix.trimmed()}},
+                {QStringLiteral("日期格式"),
+                 {before.AsString(QStringLiteral("FormatDate")), settings.pattern}},
+                {QStringLiteral("递增数长度"),
+                 {before.AsString(QStringLiteral("NumLong")), QString::number(settings.width)}},
+                {QStringLiteral("递增数每天都恢复从 1 开始"),
+                 {yesNo(before.AsBool(QStringLiteral("OverAgain"))), yesNo(settings.overAgain)}},
+                {QStringLiteral("当前递增数"),
+                 {before.AsString(QStringLiteral("CurrNum")), QString::number(settings.start)}},
+            };
+            QStringList changed;
+            for (const auto& [caption, values] : fields) {
+                if (values.first != values.second)
+                    changed << AuditTrail::Changed(caption, values.first, values.second);
+            }
+            // Saving the settings as they were changes nothing worth a line.
+            if (changed.isEmpty())
+                return AuditTrail::Outcome::Unchanged;
+            *entry = {AuditTrail::kNumbering, {}, AuditTrail::Joined(changed), {}};
+            return AuditTrail::Outcome::Done;
+        },
+        &error);
+    if (outcome == AuditTrail::Outcome::Failed)
+        return QStringLiteral("保存失败：%1").arg(error.message);
     return QString();
 }
 

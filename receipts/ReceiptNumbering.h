@@ -1,7 +1,12 @@
 #pragma once
 
 #include <QDateTime>
+#include <QList>
+#include <QRegularExpression>
 #include <QString>
+#include <QStringList>
+
+#include <optional>
 
 // Receipt numbers: a prefix, the date (and time) in a pattern, and a running number padded with zeros, from
 // the one row of tb_ReceiptNO. A number is not reserved when it is issued: the counter is stored pointing at
@@ -24,9 +29,10 @@ struct NumberingSettings {
     bool overAgain = false; // restart at 1 every day
     qint64 start = 1;       // the running number the next generation starts from
 };
-// Stores the settings into the row of tb_ReceiptNO (CurrDay is not written). A width that
-// NumberWidthProblem refuses stores nothing: the answer is then the reason. Empty text otherwise (a database
-// error has been shown by the database layer).
+// Stores the settings into the row of tb_ReceiptNO (CurrDay is not written), with a line "修改编号规则" in
+// the audit trail naming every setting that changed, old → new (settings saved unchanged write none). A
+// width that NumberWidthProblem refuses stores nothing: the answer is then the reason; so is a database
+// failure ("保存失败：…", nothing stored). Empty text when stored.
 QString SaveNumberingSettings(const NumberingSettings& settings);
 
 // The next free receipt number; stores the counter (width, day, running number). Reads the clock through
@@ -55,6 +61,40 @@ QString PreviewReceiptNo(const QString& prefix, const QString& pattern, int star
 // ("hhmm", "hh:mm"; quoted text and other characters in between do not count, other letters do). Text in
 // single or double quotes is copied without its quotes; every other character stands for itself.
 QString FormatReceiptDate(const QString& pattern, const QDateTime& when);
+
+// Reads receipt numbers back as a numbering scheme makes them: the prefix (trimmed), the date piece of the
+// pattern, then the running number (every digit after the date piece). A number that does not read so does
+// not follow the scheme (another prefix or pattern, an imported number). Where a pattern of one-digit fields
+// ("yy-M-d") can be read in more than one way, the reading that names likelyDay (the receipt's date) and
+// whose running number has width digits is taken.
+class ReceiptNoScheme {
+public:
+    ReceiptNoScheme(const QString& prefix, const QString& pattern, int width = 4);
+
+    struct Parts {
+        QString fixed;      // the prefix and the date piece
+        qint64 running = 0; // the running number
+        int digits = 0;     // how many digits it is written with
+        QDate day;          // the date the date piece names; invalid when it names no whole date
+        QString group;      // the numbers counted together: the year, month and day the piece names
+                            // ("2026-03-02"; "2026-03" for a pattern without the day; "" without a date)
+    };
+    // Nothing when number does not follow the scheme (also a date piece that is no date, like 20260231).
+    std::optional<Parts> Parse(const QString& number, const QDate& likelyDay = QDate()) const;
+
+private:
+    enum class Capture { Year2, Year4, Month, MonthName, Day };
+    // The parts a match of the date piece gives, the last digits of number being the running number.
+    std::optional<Parts> PartsOf(const QRegularExpressionMatch& match, const QString& number,
+                                 int digits) const;
+
+    int m_width = 4;
+    QRegularExpression m_whole;      // prefix, date piece, running number
+    QRegularExpression m_fixedLong;  // prefix and date piece, fields as long as they go
+    QRegularExpression m_fixedShort; // the same, fields as short as they go
+    QList<Capture> m_captures;       // what each capture of the date piece holds, in order
+    QStringList m_monthNames;
+};
 
 // number written with at least width digits, zeros on the left (after the sign); a wider number is written
 // in full.

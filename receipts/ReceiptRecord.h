@@ -60,8 +60,8 @@ struct ReceiptColumn {
 };
 // The 205 columns of a new row, in the table's order: Selected … Creator, the eight items with their digit
 // columns, the five amounts with their digit and capital columns, PrintCount, StatusEditCount,
-// DataEditCount. VoidReason is not among them: a new receipt has no reason, and only a status change
-// (ReceiptList::SetReceiptStatus) writes one.
+// DataEditCount. VoidReason is not among them: the insert adds it for a receipt stored void
+// (InsertReceiptMain), and a status change (ReceiptList::SetReceiptStatus) writes it.
 const QList<ReceiptColumn>& InsertColumns();
 // The columns a modification writes: the insert's columns without Selected, Status, ReceiptNO, Creator,
 // PrintCount, StatusEditCount and DataEditCount (those stay as stored, and so does VoidReason;

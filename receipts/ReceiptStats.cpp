@@ -285,10 +285,10 @@ ReceiptStats::ParsedArguments ReceiptStats::ParseArguments(const QStringList& ar
                                 .arg(v.value, GroupColumns().join(QStringLiteral("、"))));
             request.groupBy = v.value;
         } else if (v.option == kFromOption || v.option == kToOption) {
-            const QDate date = ReadStrictDate(v.value);
+            QString error;
+            const QDate date = CommandLineOptions::ReadDate(v, &error);
             if (!date.isValid())
-                return fail(QStringLiteral("选项 %1 的日期不对：%2（应写成 yyyy-MM-dd，例如 2024-03-05）")
-                                .arg(v.option, v.value));
+                return fail(error);
             DateFilter& target = v.option == kFromOption ? filter.beginDate : filter.endDate;
             target.enabled = true;
             target.value = date;
@@ -301,9 +301,11 @@ ReceiptStats::ParsedArguments ReceiptStats::ParseArguments(const QStringList& ar
             }
         }
     }
-    if (filter.beginDate.enabled && filter.endDate.enabled && filter.beginDate.value > filter.endDate.value)
-        return fail(QStringLiteral("开始日期 %1 晚于结束日期 %2")
-                        .arg(DateText(filter.beginDate.value), DateText(filter.endDate.value)));
+    if (const QString problem =
+            CommandLineOptions::DateRangeProblem(filter.beginDate.enabled ? filter.beginDate.value : QDate(),
+                                                 filter.endDate.enabled ? filter.endDate.value : QDate());
+        !problem.isEmpty())
+        return fail(problem);
     parsed.ok = true;
     return parsed;
 }

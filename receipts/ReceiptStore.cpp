@@ -4,6 +4,8 @@
 #include "db/SqlText.h"
 #include "helpers/ADOHelper.h"
 #include "helpers/MyHelper.h"
+#include "receipts/AuditTrail.h"
+#include "receipts/ReceiptList.h"
 #include "receipts/ReceiptMain.h"
 #include "receipts/ReceiptNumbering.h"
 #include "receipts/ReceiptRecord.h"
@@ -32,6 +34,8 @@ QString InsertStatement() {
     QStringList names;
     for (const ReceiptColumn& column : InsertColumns())
         names.append(column.name);
+    // The reason of a receipt stored void, after the record's own columns.
+    names.append(QStringLiteral("VoidReason"));
     return QStringLiteral(" insert into tb_ReceiptMain \n ( %1 ) \n values ( %2 ) ")
         .arg(names.join(QStringLiteral(", ")), Placeholders(int(names.size())));
 }
@@ -73,6 +77,83 @@ QString TwoDecimalText(double value) {
            digits.right(2);
 }
 
+// The columns a modification is told by in the audit trail: the receipt's date, charge period, pupil,
+// names and amounts (not the digit and capital columns made from them), captioned as the list captions them.
+const QList<GridColumn>& ComparedColumns() {
+    static const QList<GridColumn> columns = [] {
+        QStringList fields{QStringLiteral("ReceiptDate"), QStringLiteral("ChargeBegin"),
+                           QStringLiteral("ChargeEnd")};
+        for (const char* name : {"StudentName", "Sex", "Grade", "InDate", "FatherPhone", "MotherPhone",
+                                 "Weixin", "QQ", "Address", "Term", "Paytype", "Accountant", "Payee"})
+            fields << QString::fromLatin1(name);
+        for (int n = 1; n <= 8; ++n)
+            fields << QStringLiteral("Item%1").arg(n);
+        for (const char* name : {"Total", "Discount", "Actual", "Prepay", "Unpay"})
+            fields << QString::fromLatin1(name);
+        QList<GridColumn> list;
+        for (const QString& field : fields) {
+            for (const GridColumn& column : ReceiptList::Columns()) {
+                if (column.field == field)
+                    list << column;
+            }
+        }
+        return list;
+    }();
+    return columns;
+}
+
+// The stored values of those columns of the receipt numbered `number` (amounts with two decimals); an empty
+// list when there is no such receipt, nothing when the read failed.
+std::optional<QStringList> ReadComparedValues(SqlConnection& connection, const QString& number,
+                                              SqlError* error) {
+    QStringList fields;
+    for (const GridColumn& column : ComparedColumns())
+        fields << column.field;
+    ResultSet row;
+    if (!connection.Query(QStringLiteral("select %1\nfrom   tb_ReceiptMain\nwhere  ReceiptNO = ?")
+                              .arg(fields.join(QStringLiteral(", "))),
+                          {number}, &row, error))
+        return std::nullopt;
+    QStringList values;
+    if (row.RecordCount() == 0)
+        return values;
+    row.First();
+    for (const GridColumn& column : ComparedColumns())
+        values << (column.decimals >= 0 ? AuditTrail::AmountText(row.AsFloat(column.field))
+                                        : row.AsString(column.field));
+    return values;
+}
+
+// The line of a modification: every compared value that changed, old → new.
+AuditTrail::Entry ModificationEntry(const QString& number, const QStringList& before,
+                                    const QStringList& after) {
+    QStringList changes;
+    for (qsizetype i = 0; i < ComparedColumns().size(); ++i) {
+        if (before.value(i) != after.value(i))
+            changes << AuditTrail::Changed(ComparedColumns().at(i).caption, before.value(i), after.value(i));
+    }
+    if (changes.isEmpty())
+        changes << QStringLiteral("内容未改变");
+    return {AuditTrail::kModifyReceipt, {number}, AuditTrail::Joined(changes), {}};
+}
+
+// The line of a new receipt: its date, status (and void reason), pupil and amounts.
+AuditTrail::Entry NewReceiptEntry(const TReceiptMain& receipt, const TStudent& student) {
+    QStringList parts{QStringLiteral("制单日期：") + receipt.ReceiptDate,
+                      QStringLiteral("状态：") + receipt.Status};
+    if (receipt.Status == ReceiptList::VoidStatus())
+        parts << QStringLiteral("作废原因：") + receipt.VoidReason.trimmed();
+    parts << QStringLiteral("姓名：") + student.StudentName << QStringLiteral("班级：") + student.Grade;
+    const std::pair<const char*, const QString*> amounts[] = {{"应收", &receipt.Total},
+                                                              {"减免", &receipt.Discount},
+                                                              {"实收", &receipt.Actual},
+                                                              {"预付", &receipt.Prepay},
+                                                              {"未收", &receipt.Unpay}};
+    for (const auto& [caption, value] : amounts)
+        parts << QString::fromUtf8(caption) + QStringLiteral("：") +
+                     AuditTrail::AmountText(AmountValue(*value));
+    return {AuditTrail::kNewReceipt, {receipt.ReceiptNo}, AuditTrail::Joined(parts), {}};
+}
 } // namespace
 
 std::optional<qint64> InsertReceiptMain(SqlConnection& connection, const TReceiptMain& receipt,
@@ -82,6 +163,10 @@ std::optional<qint64> InsertReceiptMain(SqlConnection& connection, const TReceip
     values.reserve(InsertColumns().size());
     for (const ReceiptColumn& column : InsertColumns())
         values.append(ColumnValue(column, receipt, student));
+    // Only a void receipt carries a reason; a reason left in the record from elsewhere is not stored.
+    const QString reason = receipt.VoidReason.trimmed();
+    values.append(receipt.Status == ReceiptList::VoidStatus() && !reason.isEmpty() ? QVariant(reason)
+                                                                                   : QVariant());
     qint64 changes = 0;
     // Kept prepared: an import runs it for every row.
     if (!connection.ExecuteRepeated(sql, values, &changes, error))
@@ -96,66 +181,63 @@ qint64 AddReceiptMain() {
         ShowError(QStringLiteral("收据没有收据号，未保存。"));
         return 0;
     }
-    SqlError error;
-    SqlConnection* connection = DatabaseSession::Connection(&error);
-    if (!connection) {
-        ShowMethodError(QStringLiteral("ExecSQL"), error.message);
+    if (receipt.Status == ReceiptList::VoidStatus() && receipt.VoidReason.trimmed().isEmpty()) {
+        // A receipt is made void only with the reason why.
+        ShowError(QStringLiteral("作废的收据必须填写作废原因，未保存。"));
         return 0;
     }
-    qint64 none = 0;
-    const auto run = [&](const QString& sql, const SqlParams& params, ResultSet* rows) {
-        return rows ? connection->Query(sql, params, rows, &error)
-                    : connection->Execute(sql, params, &none, &error);
-    };
-    // The number is taken and the receipt stored in one transaction that first locks the numbering row:
-    // another workstation saving at the same moment waits there until this one has committed, and then
-    // finds the number stored. (The file's writing transaction holds the whole database anyway.)
-    ResultSet rows;
-    bool reported = false;
-    if (run(connection->Dialect().BeginWrite(), {}, nullptr)) {
-        if (run(QStringLiteral(" select CurrNum from tb_ReceiptNO%1 ").arg(connection->Dialect().ForUpdate()),
-                {}, &rows)) {
-            // The number shown is not reserved: another workstation may have stored it since, or it is an
-            // old receipt's after a cancelled change. Then the next free number is taken; and again when the
-            // insert finds the number stored after all (by a program that does not take the lock, such as
-            // an import), a few times at most. A generator that answers nothing new cannot help.
+    qint64 newId = 0;
+    // The receipt and its line in the audit trail in one transaction, which first locks the numbering row:
+    // another workstation saving at the same moment waits there until this one has committed, and then finds
+    // the number stored. (The file's writing transaction holds the whole database anyway.)
+    const AuditTrail::Outcome outcome = AuditTrail::RunShown(
+        QStringLiteral("ExecSQL"), [&](SqlConnection& connection, AuditTrail::Entry* entry, SqlError* error) {
+            ResultSet rows;
+            if (!connection.Query(QStringLiteral(" select CurrNum from tb_ReceiptNO%1 ")
+                                      .arg(connection.Dialect().ForUpdate()),
+                                  {}, &rows, error))
+                return AuditTrail::Outcome::Failed;
+            // The number shown is not reserved: another workstation may have stored it since, or it is an old
+            // receipt's after a cancelled change. Then the next free number is taken; and again when the
+            // insert finds the number stored after all (by a program that does not take the lock, such as an
+            // import), a few times at most. A generator that answers nothing new cannot help.
             bool taken = false;
             for (int attempt = 0; attempt < kNumberTries; ++attempt) {
                 if (attempt == 0) {
-                    if (!run(kNumberStoredSql, {receipt.ReceiptNo}, &rows))
-                        break;
+                    if (!connection.Query(kNumberStoredSql, {receipt.ReceiptNo}, &rows, error))
+                        return AuditTrail::Outcome::Failed;
                     taken = rows.RecordCount() > 0;
                 }
                 if (taken) {
-                    const QString next = NextReceiptNo();
-                    reported = next.isEmpty(); // its own failure has been shown
-                    if (next == receipt.ReceiptNo && !error.IsSet())
-                        error = SqlError::Other(
+                    const QString next = NextReceiptNo(); // a failure of its own has been shown
+                    if (next == receipt.ReceiptNo && !error->IsSet())
+                        *error = SqlError::Other(
                             QStringLiteral("收据号 %1 已被使用，取不到新的收据号").arg(receipt.ReceiptNo));
                     if (next.isEmpty() || next == receipt.ReceiptNo)
-                        break;
+                        return AuditTrail::Outcome::Failed;
                     receipt.ReceiptNo = next;
                 }
                 if (const std::optional<qint64> id =
-                        InsertReceiptMain(*connection, receipt, CurrentStudent(), &error)) {
-                    if (run(QStringLiteral("COMMIT"), {}, nullptr))
-                        return *id;
-                    break;
+                        InsertReceiptMain(connection, receipt, CurrentStudent(), error)) {
+                    if (*id == 0) {
+                        *error = SqlError::NothingWritten();
+                        return AuditTrail::Outcome::Failed;
+                    }
+                    newId = *id;
+                    *entry = NewReceiptEntry(receipt, CurrentStudent());
+                    return AuditTrail::Outcome::Done;
                 }
-                taken = NumberTaken(error);
+                taken = NumberTaken(*error);
                 if (!taken)
-                    break;
+                    return AuditTrail::Outcome::Failed;
             }
-        }
-        SqlError ignored;
-        connection->Execute(QStringLiteral("ROLLBACK"), {}, &none, &ignored);
-    }
-    if (!reported)
-        ShowMethodError(QStringLiteral("ExecSQL"), error.message);
-    return 0;
+            return AuditTrail::Outcome::Failed;
+        });
+    // A receipt whose line could not be written was undone with it.
+    return outcome == AuditTrail::Outcome::Done ? newId : 0;
 }
 
-ReceiptChange UpdateReceiptMain(const ReceiptVersion& shown) {
+AuditTrail::Outcome UpdateReceiptMain(const ReceiptVersion& shown) {
     static const QString sql = UpdateStatement();
     const TReceiptMain& receipt = CurrentReceipt();
     SqlParams values;
@@ -163,7 +245,27 @@ ReceiptChange UpdateReceiptMain(const ReceiptVersion& shown) {
     for (const ReceiptColumn& column : UpdateColumns())
         values.append(ColumnValue(column, receipt, CurrentStudent()));
     values << receipt.LastDataEditor << receipt.LastDataEditTime;
-    return shown.Apply(sql, values);
+    const QString statement =
+        sql + QStringLiteral("\nwhere  coalesce(IsDeleted,0) <> 1\n") + shown.Condition(&values);
+    // The stored values before and after, read in the same transaction, give the line its old and new values.
+    return AuditTrail::RunShown(QStringLiteral("ExecSQL"), [&](SqlConnection& connection,
+                                                               AuditTrail::Entry* entry, SqlError* error) {
+        const std::optional<QStringList> before = ReadComparedValues(connection, receipt.ReceiptNo, error);
+        if (!before)
+            return AuditTrail::Outcome::Failed;
+        if (before->isEmpty())
+            return AuditTrail::Outcome::Unchanged;
+        qint64 changes = 0;
+        if (!connection.Execute(statement, values, &changes, error))
+            return AuditTrail::Outcome::Failed;
+        if (changes == 0)
+            return AuditTrail::Outcome::Unchanged;
+        const std::optional<QStringList> after = ReadComparedValues(connection, receipt.ReceiptNo, error);
+        if (!after)
+            return AuditTrail::Outcome::Failed;
+        *entry = ModificationEntry(receipt.ReceiptNo, *before, *after);
+        return AuditTrail::Outcome::Done;
+    });
 }
 
 bool LoadReceiptMain() {

@@ -1,6 +1,5 @@
 #include "receipts/ReceiptVersion.h"
 
-#include "db/DatabaseSession.h"
 #include "helpers/ADOHelper.h"
 
 #include <QStringList>
@@ -26,29 +25,22 @@ ReceiptVersion::ReceiptVersion(QString number, qint64 id, std::optional<qint64> 
     : m_number(std::move(number)), m_id(id), m_dataEditCount(dataEditCount),
       m_statusEditCount(statusEditCount) {}
 
-ReceiptChange ReceiptVersion::Apply(const QString& statement, SqlParams params) const {
-    QString sql = statement + QStringLiteral("\nwhere  ReceiptNO = ?\n  and  coalesce(IsDeleted,0) <> 1\n");
-    params << m_number;
+QString ReceiptVersion::Condition(SqlParams* params) const {
+    QString condition = QStringLiteral("  and  ReceiptNO = ?\n");
+    *params << m_number;
     if (m_id > 0) {
-        sql += QStringLiteral("  and  Id = ?\n");
-        params << m_id;
+        condition += QStringLiteral("  and  Id = ?\n");
+        *params << m_id;
     }
     if (m_dataEditCount) {
-        sql += QStringLiteral("  and  DataEditCount = ?\n");
-        params << *m_dataEditCount;
+        condition += QStringLiteral("  and  DataEditCount = ?\n");
+        *params << *m_dataEditCount;
     }
     if (m_statusEditCount) {
-        sql += QStringLiteral("  and  StatusEditCount = ?\n");
-        params << *m_statusEditCount;
+        condition += QStringLiteral("  and  StatusEditCount = ?\n");
+        *params << *m_statusEditCount;
     }
-    SqlError error;
-    SqlConnection* connection = DatabaseSession::Connection(&error);
-    qint64 changes = 0;
-    if (!connection || !connection->Execute(sql, params, &changes, &error)) {
-        ShowMethodError(QStringLiteral("ExecSQL"), error.message);
-        return ReceiptChange::Failed;
-    }
-    return changes > 0 ? ReceiptChange::Changed : ReceiptChange::NotAsShown;
+    return condition;
 }
 
 ReceiptVersion::Difference ReceiptVersion::Compare() const {

@@ -6,19 +6,12 @@
 
 #include <optional>
 
-// What a statement that changes one receipt, as a window showed it, did.
-enum class ReceiptChange {
-    Changed,    // the receipt was still as shown and is changed
-    NotAsShown, // the stored receipt is no longer the one shown (Compare says how): nothing changed
-    Failed,     // the statement failed; the error has been shown
-};
-
 // A receipt as a window showed it: its row, and how many times its data and its status had been changed
 // then. Several workstations work on one database: between showing a receipt and acting on it, another one
 // may have changed it, moved it to the recycle bin or removed it for good (and its number may have gone to a
 // new receipt since). A change made from the window goes through only while the stored receipt is still the
 // one shown: the same row, not in the recycle bin, with the counts shown; otherwise nothing changes and the
-// clerk is told what happened, so that nobody's change is overwritten or decided on unseen.
+// clerk is told what happened (Compare), so that nobody's change is overwritten or decided on unseen.
 class ReceiptVersion {
 public:
     ReceiptVersion() = default;
@@ -30,10 +23,11 @@ public:
     qint64 Id() const { return m_id; }
     std::optional<qint64> DataEditCount() const { return m_dataEditCount; }
 
-    // Runs statement, an update of tb_ReceiptMain without its where clause, with the where clause of the
-    // receipt (its number, row and counts, not in the recycle bin); params are the values of the statement's
-    // own parameters, in order.
-    ReceiptChange Apply(const QString& statement, SqlParams params) const;
+    // The receipt's number, row and counts as lines " and …", for the where clause of a statement over live
+    // receipts of tb_ReceiptMain ("where coalesce(IsDeleted,0) <> 1" and these): a statement that changes
+    // it with them changes nothing (AuditTrail::Outcome::Unchanged) once the stored receipt is no longer the
+    // one shown. Their values are appended to params.
+    QString Condition(SqlParams* params) const;
 
     // How the stored receipt differs from the one shown.
     struct Difference {

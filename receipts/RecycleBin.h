@@ -18,10 +18,12 @@ QList<GridColumn> Columns();
 QString Query();
 
 // Puts the receipts with these numbers that are in the bin back into the history list (when and by whom
-// they were deleted is cleared), all or none. How many came back; -1 after a failure that has been shown.
+// they were deleted is cleared), all or none, with one line "从回收站恢复" in the audit trail. How many came
+// back; -1 after a failure that has been shown.
 int Restore(const QStringList& numbers);
-// Removes the receipts with these numbers that are in the bin from the database, all or none. How many
-// were removed; -1 after a failure that has been shown.
+// Removes the receipts with these numbers that are in the bin from the database, all or none, with one line
+// "彻底删除" in the audit trail holding each removed receipt's number, date, status, pupil and amounts (the
+// number report reads them back). How many were removed; -1 after a failure that has been shown.
 int RemoveForGood(const QStringList& numbers);
 
 } // namespace RecycleBin

@@ -2,6 +2,7 @@
 
 #include "db/PasswordHash.h"
 #include "helpers/ADOHelper.h"
+#include "receipts/AuditTrail.h"
 
 #include <optional>
 
@@ -68,6 +69,25 @@ QString RoleAndStatusRefusal(const QString& power, const QString& status) {
     return QString();
 }
 
+// Runs one statement on the users with its line "用户变更" in the audit trail, in one transaction; true when
+// a row changed (a failure has been shown). The details never hold a password or its hash.
+bool ChangeUsers(const QString& sql, const SqlParams& params, const QString& details) {
+    return AuditTrail::RunShown(QStringLiteral("ExecSQL"),
+                                [&](SqlConnection& connection, AuditTrail::Entry* entry, SqlError* error) {
+                                    qint64 changes = 0;
+                                    if (!connection.Execute(sql, params, &changes, error))
+                                        return AuditTrail::Outcome::Failed;
+                                    if (changes == 0)
+                                        return AuditTrail::Outcome::Unchanged;
+                                    *entry = {AuditTrail::kUsers, {}, details, {}};
+                                    return AuditTrail::Outcome::Done;
+                                }) == AuditTrail::Outcome::Done;
+}
+
+QString UserText(const QString& name, const QString& power, const QString& status) {
+    return QStringLiteral("%1（权限：%2，状态：%3）").arg(name, power, status);
+}
+
 } // namespace
 
 const QStringList& UserAccounts::Roles() {
@@ -114,9 +134,10 @@ UserAccounts::Outcome UserAccounts::AddUser(const UserInput& input) {
         return Refused(QStringLiteral("提示: 用户名已存在:") + name);
     const QString hash = PasswordHash::Hash(password);
     if (hash.isEmpty() ||
-        !ExecSQL(QStringLiteral(" insert into tb_User ([RealName], [Password], [Power], [Status])\n"
-                                " values (?, ?, ?, ?)\n"),
-                 {name, hash, power, status}))
+        !ChangeUsers(QStringLiteral(" insert into tb_User ([RealName], [Password], [Power], [Status])\n"
+                                    " values (?, ?, ?, ?)\n"),
+                     {name, hash, power, status},
+                     QStringLiteral("增加用户：") + UserText(name, power, status)))
         return Refused(QStringLiteral("提示: 增加失败"));
     return {true, QStringLiteral("提示: 增加成功")};
 }
@@ -153,19 +174,31 @@ UserAccounts::Outcome UserAccounts::EditUser(const QString& id, const UserInput&
 
     // Both password fields empty keep the stored password, unless "清除密码" asks to empty it.
     const bool keepPassword = password.isEmpty() && !input.clearPassword;
+    QStringList details{QStringLiteral("修改用户：") + stored.realname};
+    const std::pair<QString, std::pair<QString, QString>> fields[] = {
+        {QStringLiteral("用户名"), {stored.realname, name}},
+        {QStringLiteral("权限"), {stored.power, power}},
+        {QStringLiteral("状态"), {stored.status, status}}};
+    for (const auto& [caption, values] : fields) {
+        if (values.first != values.second)
+            details << AuditTrail::Changed(caption, values.first, values.second);
+    }
+    if (!keepPassword)
+        details << (password.isEmpty() ? QStringLiteral("密码已清除") : QStringLiteral("密码已更改"));
     bool changed = false;
     if (keepPassword) {
-        changed = ExecSQL(QStringLiteral(" update tb_User\n"
-                                         " set    [RealName] = ?, [Power] = ?, [Status] = ?\n"
-                                         " where  ID = ?\n"),
-                          {name, power, status, *rowId});
+        changed = ChangeUsers(QStringLiteral(" update tb_User\n"
+                                             " set    [RealName] = ?, [Power] = ?, [Status] = ?\n"
+                                             " where  ID = ?\n"),
+                              {name, power, status, *rowId}, AuditTrail::Joined(details));
     } else {
         const QString hash = PasswordHash::Hash(password);
-        changed = !hash.isEmpty() &&
-                  ExecSQL(QStringLiteral(" update tb_User\n"
-                                         " set    [RealName] = ?, [Password] = ?, [Power] = ?, [Status] = ?\n"
-                                         " where  ID = ?\n"),
-                          {name, hash, power, status, *rowId});
+        changed =
+            !hash.isEmpty() &&
+            ChangeUsers(QStringLiteral(" update tb_User\n"
+                                       " set    [RealName] = ?, [Password] = ?, [Power] = ?, [Status] = ?\n"
+                                       " where  ID = ?\n"),
+                        {name, hash, power, status, *rowId}, AuditTrail::Joined(details));
     }
     if (!changed)
         return Refused(failed);
@@ -187,7 +220,8 @@ UserAccounts::Outcome UserAccounts::DeleteUser(const QString& id, const TUser& l
     if (!AskConfirm(QStringLiteral("确定要删除用户“%1”吗？\n\n删除后这个用户不能再登录，不能恢复。")
                         .arg(stored.realname)))
         return Refused(QStringLiteral("提示: 没有删除"));
-    if (!ExecSQL(QStringLiteral(" delete from tb_User\n where  ID = ?\n"), {*rowId}))
+    if (!ChangeUsers(QStringLiteral(" delete from tb_User\n where  ID = ?\n"), {*rowId},
+                     QStringLiteral("删除用户：") + UserText(stored.realname, stored.power, stored.status)))
         return Refused(failed);
     return {true, QStringLiteral("提示: 删除成功")};
 }
@@ -212,7 +246,8 @@ UserAccounts::Outcome UserAccounts::ChangePassword(const TModify& modify, const 
         return Refused(QStringLiteral("提示: 两次输入的新密码不相同"));
     const QString hash = PasswordHash::Hash(newPassword);
     if (hash.isEmpty() ||
-        !ExecSQL(QStringLiteral(" update tb_User\n set    [Password] = ?\n where  ID = ?\n"), {hash, *rowId}))
+        !ChangeUsers(QStringLiteral(" update tb_User\n set    [Password] = ?\n where  ID = ?\n"),
+                     {hash, *rowId}, QStringLiteral("修改密码：%1 修改了自己的密码").arg(loggedIn.Realname)))
         return Refused(QStringLiteral("提示: 修改失败"));
     return {true, QStringLiteral("提示: 修改成功，下次登录生效")};
 }

@@ -18,7 +18,9 @@ struct TModify {
 // password window agree. The user manager edits rows chosen by their Id and never the logged-in user's
 // record (CurrentUser): a change to the logged-in user's own row counts from the next login. There is only
 // one super administrator: no operation here gives that role, and his row keeps its role and status and is
-// never deleted. Every answer is the text of the window's message line ("提示: ...").
+// never deleted. Every answer is the text of the window's message line ("提示: ..."). Each change has its
+// line "用户变更" in the audit trail, written with it: who was added, changed (old → new) or deleted, and
+// that a password changed, never the password or its hash.
 namespace UserAccounts {
 
 // The role picker's fixed list and the status picker's fixed list, in the order offered.

@@ -534,6 +534,12 @@ private slots:
                      run.out.contains(QStringLiteral("恢复前")),
                  qPrintable(run.out));
         QCOMPARE(ReceiptsIn(m_db->DatabasePath()), 300);
+        ResultSet lines;
+        QVERIFY(GetQuery(lines, QStringLiteral("select UserName from tb_AuditLog where Action = ?"),
+                         {QStringLiteral("恢复数据库")}));
+        QCOMPARE(lines.RecordCount(), 1);
+        QCOMPARE(lines.Text(0, 0), QStringLiteral("命令行"));
+        DatabaseSession::CloseConnection();
 
         QVERIFY(WriteFileBytes(m_out->filePath(QStringLiteral("坏.dll")), QByteArray(4096, 'x')));
         run = RunProgram(kProgram, {"--restore", m_out->filePath(QStringLiteral("坏.dll")), "--data", data});

@@ -43,7 +43,8 @@ QString MakeFirstVersionFile() {
             "Item3 TEXT, Item4 TEXT, Item5 TEXT, Item6 TEXT, Item7 TEXT, Item8 TEXT, Logo BLOB, QRCode "
             "BLOB);\n"
             "insert into tb_Translate (%2) select %2 from tb_OldTexts;\n"
-            "drop table tb_OldTexts;\n%3;")
+            "drop table tb_OldTexts;\n"
+            "drop table tb_AuditLog;\n%3;")
             .arg(receiptColumns.join(QStringLiteral(", ")), translateColumns,
                  connection->Dialect().SetSchemaVersionSql(1));
     qint64 changes = 0;
@@ -270,8 +271,9 @@ private slots:
         QVERIFY(prompt.Messages().isEmpty());
     }
 
-    // A file of the first version (receipts without a void reason) takes the program's own migrations: its
-    // receipts keep every value, a receipt voided before has no reason, and a new one can be stored.
+    // A file of the first version (receipts without a void reason, no audit trail) takes the program's own
+    // migrations: its receipts keep every value, a receipt voided before has no reason, and a new one can be
+    // stored; the audit trail starts empty.
     void firstVersionFileTakesTheShippedMigrations() {
         TestDatabase db;
         QVERIFY_TEST_DATABASE(db);
@@ -295,6 +297,8 @@ private slots:
         QCOMPARE(rs.AsFloat("Total"), 1200.5);
         QVERIFY(rs.IsNull("VoidReason"));
         QVERIFY(ExecSQL("update tb_ReceiptMain set VoidReason = '重复开具' where ReceiptNO = 'V1'"));
+        QVERIFY(GetQuery(rs, "select count(*) from tb_AuditLog"));
+        QCOMPARE(rs.Integer(0, 0), 0);
         QVERIFY(prompt.Messages().isEmpty());
     }
 

@@ -275,8 +275,8 @@ private slots:
         r.LastDataEditor = "钱老师";
         r.LastDataEditTime = "2024-03-06 08:00:00";
         const qint64 id = Row("R-001").AsInteger("Id");
-        QCOMPARE(UpdateReceiptMain(ReceiptVersion("R-001", id, 0)), ReceiptChange::Changed);
-        QCOMPARE(UpdateReceiptMain(ReceiptVersion("R-001", id, 1)), ReceiptChange::Changed);
+        QCOMPARE(UpdateReceiptMain(ReceiptVersion("R-001", id, 0)), AuditTrail::Outcome::Done);
+        QCOMPARE(UpdateReceiptMain(ReceiptVersion("R-001", id, 1)), AuditTrail::Outcome::Done);
         QVERIFY(m_prompt->Messages().isEmpty());
 
         const ResultSet row = Row("R-001");
@@ -304,7 +304,7 @@ private slots:
         QVERIFY(AddReceiptMain() > 0);
         QVERIFY(FillCurrent({"R-404", "小明", kChanged.items, kChanged.amounts}));
 
-        QCOMPARE(UpdateReceiptMain(ReceiptVersion("R-404")), ReceiptChange::NotAsShown);
+        QCOMPARE(UpdateReceiptMain(ReceiptVersion("R-404")), AuditTrail::Outcome::Unchanged);
         QVERIFY(m_prompt->Messages().isEmpty());
         const ResultSet row = Row("R-001");
         QCOMPARE(row.AsInteger("DataEditCount"), 0);
@@ -357,7 +357,7 @@ private slots:
         const QString before = Row("R-001").AsString("StudentName") + Row("R-001").AsString("DataEditCount");
 
         QVERIFY(FillCurrent(kChanged));
-        QCOMPARE(UpdateReceiptMain(shown), refused ? ReceiptChange::NotAsShown : ReceiptChange::Changed);
+        QCOMPARE(UpdateReceiptMain(shown), refused ? AuditTrail::Outcome::Unchanged : AuditTrail::Outcome::Done);
         QVERIFY(m_prompt->Messages().isEmpty());
         const ResultSet row = Row("R-001");
         if (refused) {

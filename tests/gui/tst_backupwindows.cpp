@@ -133,6 +133,14 @@ private slots:
 
         QCOMPARE(main.List()->tvList->RecordCount(), 5);
         QCOMPARE(RecordOf(main.List()->tvList, QStringLiteral("R-000008")), -1);
+        // The restored database says where it came from.
+        ResultSet lines;
+        QVERIFY(GetQuery(lines, QStringLiteral("select Details from tb_AuditLog where Action = ?"),
+                         {QStringLiteral("恢复数据库")}));
+        QCOMPARE(lines.RecordCount(), 1);
+        QVERIFY2(lines.Text(0, 0).startsWith(QStringLiteral("从 2027-01-15 10:00:00 的备份恢复")) &&
+                     lines.Text(0, 0).contains(QStringLiteral("恢复前的数据库保存为")),
+                 qPrintable(lines.Text(0, 0)));
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!statistics);
         // The list now also shows the database the restore replaced.

@@ -263,9 +263,9 @@ private slots:
         // The statements themselves leave a receipt in the recycle bin alone.
         QCOMPARE(
             ReceiptList::SetReceiptStatus(ReceiptVersion("D1"), "作废", "错开", "王会计", m_session->Now()),
-            ReceiptChange::NotAsShown);
+            AuditTrail::Outcome::Unchanged);
         QCOMPARE(ReceiptList::DeleteReceipt(ReceiptVersion("D1"), "王会计", m_session->Now()),
-                 ReceiptChange::NotAsShown);
+                 AuditTrail::Outcome::Unchanged);
         QCOMPARE(Stored("select Status || '|' || Deleter from tb_ReceiptMain where ReceiptNo = 'D1'"),
                  QStringLiteral("正常|原删除人"));
     }
@@ -558,7 +558,7 @@ private slots:
         // The statement itself refuses a void status without a reason.
         QCOMPARE(
             ReceiptList::SetReceiptStatus(ReceiptVersion("A3"), "作废", "  ", "王会计", m_session->Now()),
-            ReceiptChange::NotAsShown);
+            AuditTrail::Outcome::Unchanged);
         QCOMPARE(StatusOf("A3"), QStringLiteral("正常||3|王会计"));
     }
 

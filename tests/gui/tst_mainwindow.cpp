@@ -49,7 +49,8 @@ private slots:
         for (QAction* item : main.N7->actions())
             help << (item->isSeparator() ? QStringLiteral("-") : item->text());
         QCOMPARE(help,
-                 QStringList({"使用帮助", "单据回收站", "-", "晓舟软件官网", "联系QQ客服", "联系旺旺客服"}));
+                 QStringList({"使用帮助", "单据回收站", "操作日志", "号码核对", "-", "晓舟软件官网", "联系QQ客服",
+                              "联系旺旺客服"}));
         QStringList maintenance;
         for (QAction* item : main.mniMaintenance->actions()) {
             if (item->isVisible())

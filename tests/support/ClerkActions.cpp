@@ -9,6 +9,7 @@
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QTest>
 #include <QTreeView>
 
@@ -131,6 +132,25 @@ bool ChooseFromOpenMenu(const QStringList& path) {
             return false;
     }
     return true;
+}
+
+bool ChooseFromMenuBar(QMenuBar* bar, const QStringList& path) {
+    if (path.isEmpty())
+        return false;
+    QAction* top = nullptr;
+    for (QAction* action : bar->actions()) {
+        if (action->text() == path.first())
+            top = action;
+    }
+    if (!top || !top->isVisible() || !top->isEnabled())
+        return false;
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(top).center());
+    if (!QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }, 2000))
+        return false;
+    const bool chosen = ChooseFromOpenMenu(path.mid(1));
+    while (QWidget* popup = QApplication::activePopupWidget())
+        popup->close();
+    return chosen;
 }
 
 bool ChooseFromMenuAt(DataGridView* grid, const QPoint& point, const QStringList& path) {

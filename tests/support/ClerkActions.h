@@ -8,6 +8,7 @@
 class DataGridView;
 class StringGrid;
 class QMenu;
+class QMenuBar;
 class QWidget;
 
 // What a clerk does with the mouse and the keyboard, for window tests: the events go through the real
@@ -33,6 +34,9 @@ bool ClickGridRow(StringGrid* grid, int column, const QString& text);
 bool ChooseFromRowMenu(DataGridView* grid, const QString& key, const QStringList& path);
 // The same with a right click at a point of the row area (e.g. below the last row, or in an empty grid).
 bool ChooseFromMenuAt(DataGridView* grid, const QPoint& point, const QStringList& path);
+// Opens the menu of the menu bar captioned path's first step with a click and chooses the rest with the mouse
+// ({"帮助", "操作日志"}). False when an item is missing, hidden or disabled.
+bool ChooseFromMenuBar(QMenuBar* bar, const QStringList& path);
 // Chooses path in the popup menu that is open now (opened by a right click or a button).
 bool ChooseFromOpenMenu(const QStringList& path);
 // Keys into the grid's row area (arrow keys, Home, End, PageDown ...).
