@@ -1,5 +1,6 @@
 #include "app/LoginFrm.h"
 
+#include "app/ConnectionSettingsFrm.h"
 #include "app/DesktopShortcut.h"
 #include "app/UserLogin.h"
 #include "db/DatabaseSession.h"
@@ -21,6 +22,7 @@ namespace {
 
 const QString kDeveloperMarker = QStringLiteral("KIVA");
 const QString kVersion = QStringLiteral("V2018.09.01");
+const QString kTip = QStringLiteral("默认无需密码，直接点击登录按钮");
 
 } // namespace
 
@@ -40,12 +42,17 @@ TfrmLogin::TfrmLogin(QWidget* parent) : TfrmBase(parent) {
     cbbRealname->setInsertPolicy(QComboBox::NoInsert);
     edtPassword = MakeNamed<QLineEdit>("edtPassword", this);
     edtPassword->setEchoMode(QLineEdit::Password);
-    lblTips = MakeNamed<QLabel>("lblTips", QStringLiteral("默认无需密码，直接点击登录按钮"), this);
+    lblTips = MakeNamed<QLabel>("lblTips", kTip, this);
+    lblTips->setWordWrap(true);
     btnLogin = MakeNamed<QPushButton>("btnLogin", QStringLiteral("登录"), this);
     btnLogin->setDefault(true);
     btnLogin->setAutoDefault(true);
     btnClose = MakeNamed<QPushButton>("btnClose", QStringLiteral("关闭"), this);
     btnClose->setAutoDefault(false);
+    btnConnection = MakeNamed<QPushButton>("btnConnection", QStringLiteral("连接设置…"), this);
+    btnConnection->setAutoDefault(false);
+    btnConnection->setFlat(true);
+    btnConnection->setToolTip(QStringLiteral("单机版或网络版：这台电脑使用哪个数据库"));
 
     auto* form = new QFormLayout;
     form->setContentsMargins(60, 12, 60, 0);
@@ -58,15 +65,21 @@ TfrmLogin::TfrmLogin(QWidget* parent) : TfrmBase(parent) {
     buttons->addSpacing(24);
     buttons->addWidget(btnClose);
     buttons->addStretch();
+    auto* connection = new QHBoxLayout;
+    connection->setContentsMargins(8, 0, 8, 0);
+    connection->addStretch();
+    connection->addWidget(btnConnection);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 12);
     layout->addWidget(Image1);
     layout->addLayout(form);
     layout->addStretch();
     layout->addLayout(buttons);
+    layout->addLayout(connection);
     setTabOrder(cbbRealname, edtPassword);
     setTabOrder(edtPassword, btnLogin);
     setTabOrder(btnLogin, btnClose);
+    setTabOrder(btnClose, btnConnection);
 
     pmDeveloper = new QMenu(this);
     miEncryptSQLite = pmDeveloper->addAction(QStringLiteral("加密数据库"));
@@ -77,6 +90,7 @@ TfrmLogin::TfrmLogin(QWidget* parent) : TfrmBase(parent) {
             [this](QAction* action) { miDeveloperClick(action->data().toInt()); });
     connect(btnLogin, &QPushButton::clicked, this, &TfrmLogin::ActionLoginExecute);
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
+    connect(btnConnection, &QPushButton::clicked, this, &TfrmLogin::btnConnectionClick);
 
     // 1. Developer mode.
     m_developerMode = ReadSetting(Setting::Developer).toUpper() == kDeveloperMarker;
@@ -95,17 +109,42 @@ TfrmLogin::TfrmLogin(QWidget* parent) : TfrmBase(parent) {
 
 void TfrmLogin::LoadUserNames() {
     cbbRealname->clear();
-    // A database that cannot be opened is said once, at the login try ("连接数据库失败" with the reason),
-    // not here as well: the dialog opens with the last name and nothing else in the list.
-    if (TestConnection())
+    // A database that cannot be opened is no message box here (the login try says "连接数据库失败" with the
+    // reason): the dialog opens with the last name, and its tip line says which database is out of reach.
+    QString reason;
+    const bool reached = TestConnection(&reason);
+    if (reached)
         cbbRealname->addItems(UserLogin::ValidUserNames());
     cbbRealname->setEditText(ReadSetting(Setting::LastLogin));
+    if (reached) {
+        lblTips->setText(kTip);
+        lblTips->setToolTip(QString());
+        lblTips->setStyleSheet(QString());
+        return;
+    }
+    const bool server = DatabaseSession::Kind() == DatabaseKind::PostgreSQL;
+    lblTips->setText(server ? QStringLiteral("无法连接数据库服务器 %1，请检查网络，或点“连接设置…”")
+                                  .arg(DatabaseSession::Server().Where())
+                            : QStringLiteral("无法打开数据库，可点“连接设置…”检查"));
+    lblTips->setToolTip(reason);
+    lblTips->setStyleSheet(QStringLiteral("color: #c00000;"));
 }
 
 void TfrmLogin::UpdateDeveloperMenu() {
+    // The cipher key is the file's; a workstation on a server has none to put on or take off.
+    const bool file = DatabaseSession::Kind() == DatabaseKind::SQLite;
     const bool fileHasNoKey = DatabaseSession::CipherKeyFlag();
-    miEncryptSQLite->setEnabled(fileHasNoKey);
-    miDecryptSQLite->setEnabled(!fileHasNoKey);
+    miEncryptSQLite->setEnabled(file && fileHasNoKey);
+    miDecryptSQLite->setEnabled(file && !fileHasNoKey);
+}
+
+void TfrmLogin::btnConnectionClick() {
+    TfrmConnectionSettings settings(this);
+    if (settings.exec() != QDialog::Accepted)
+        return;
+    UpdateDeveloperMenu();
+    LoadUserNames();
+    edtPassword->setFocus();
 }
 
 void TfrmLogin::showEvent(QShowEvent* event) {

@@ -55,6 +55,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 QLabel* StatusPanel(QStatusBar* bar, int width) {
@@ -183,7 +185,16 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
     pnlUser->setText(QStringLiteral("当前用户: ") + CurrentUser().Realname + QStringLiteral(" [ ") +
                      CurrentUser().Power + QStringLiteral(" ]"));
     pnlAddress->setText(QStringLiteral("本机 IP: ") + LocalAddress());
-    pnlDatabase->setText(QStringLiteral("数据库: 单机版"));
+    if (DatabaseSession::Kind() == DatabaseKind::PostgreSQL) {
+        // The server's address does not fit the panel's usual width.
+        pnlDatabase->setText(QStringLiteral("数据库: 网络版 %1").arg(DatabaseSession::Server().Where()));
+        pnlDatabase->setToolTip(QStringLiteral("数据库服务器：%1").arg(DatabaseSession::Server().Text()));
+        pnlDatabase->setMaximumWidth(QWIDGETSIZE_MAX);
+        pnlDatabase->setMinimumWidth(
+            std::max(200, pnlDatabase->fontMetrics().horizontalAdvance(pnlDatabase->text()) + 12));
+    } else {
+        pnlDatabase->setText(QStringLiteral("数据库: 单机版"));
+    }
     pnlFolder->setText(QStringLiteral("程序目录: ") +
                        QDir::toNativeSeparators(AppEnvironment::ProgramFolder()));
     StatusBar1->installEventFilter(this);
@@ -254,6 +265,20 @@ void TfrmMain::BuildMaintenanceMenu(QMenuBar* bar) {
         QStringLiteral("备份设置…"), this, [this] { m_windows.Show(QStringLiteral("TfrmBackupSettings")); });
     mniBackupSettings->setObjectName(QStringLiteral("mniBackupSettings"));
     mniMaintenance->setToolTipsVisible(true);
+    // A server database is the server's to back up, restore and check: the file's commands are not offered,
+    // and one item says who keeps the data safe.
+    const bool server = DatabaseSession::Kind() == DatabaseKind::PostgreSQL;
+    for (QAction* item : mniMaintenance->actions())
+        item->setVisible(!server);
+    mniServerBackup = mniMaintenance->addAction(QStringLiteral("网络版的数据备份…"), this, [] {
+        ShowTip(
+            QStringLiteral(
+                "%1。\n\n数据库服务器：%2\n\n请由管理员在服务器上定时备份（如每天用 pg_dump 备份到另一块硬"
+                "盘），并保管好备份。")
+                .arg(DatabaseBackup::ServerDatabaseText(), DatabaseSession::Server().Where()));
+    });
+    mniServerBackup->setObjectName(QStringLiteral("mniServerBackup"));
+    mniServerBackup->setVisible(server);
 
     m_windows.Register(QStringLiteral("TfrmRestore"), [this] {
         auto* form = new TfrmRestore(this);

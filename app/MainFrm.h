@@ -46,6 +46,8 @@ public:
     QAction* mniRestore = nullptr;
     QAction* mniCheck = nullptr;
     QAction* mniBackupSettings = nullptr;
+    // In their place on a server database: who backs the data up.
+    QAction* mniServerBackup = nullptr;
     QAction* N19 = nullptr;
     QAction* N3 = nullptr;
     QAction* N2 = nullptr;

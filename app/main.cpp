@@ -7,6 +7,7 @@
 #include "db/DatabaseSession.h"
 #include "db/DatabaseSetup.h"
 #include "db/FileSafety.h"
+#include "db/ServerCopy.h"
 #include "db/SqlConnection.h"
 #include "helpers/ADOHelper.h"
 #include "helpers/AppEnvironment.h"
@@ -111,6 +112,21 @@ QString ParseDataFolderOnly(const QStringList& args, const QString& option, QStr
     return QString();
 }
 
+// "OPTION [--data FOLDER]": a mode whose only argument is the program folder; work runs once the folder's
+// settings are read.
+CommandLineModes::Mode DataFolderMode(const QString& option, const QString& whatFails,
+                                      const std::function<Outcome()>& work) {
+    return {option, QStringLiteral("用法：receiptdesk %1 [--data 程序文件夹]").arg(option), false,
+            [option, whatFails, work](const QStringList& args) {
+                QString folder;
+                if (const QString wrong = ParseDataFolderOnly(args, option, &folder); !wrong.isEmpty())
+                    return Outcome::WrongArguments(wrong);
+                if (auto failed = CommandLineModes::OpenDataFolder(folder, whatFails))
+                    return *failed;
+                return work();
+            }};
+}
+
 // The command-line modes.
 QList<CommandLineModes::Mode> Modes() {
     QList<CommandLineModes::Mode> modes;
@@ -129,20 +145,35 @@ QList<CommandLineModes::Mode> Modes() {
     // receiptdesk --init-server [--data FOLDER]: sets up the empty server database that the settings PgHost,
     // PgPort, PgDatabase and PgUser of FOLDER/Data/Config.ini name, whatever DBKind says; refuses when any of
     // the program's tables is there.
-    modes.append(
-        {QStringLiteral("--init-server"),
-         QStringLiteral("用法：receiptdesk --init-server [--data 程序文件夹]"), false,
-         [](const QStringList& args) {
-             QString folder;
-             if (const QString wrong = ParseDataFolderOnly(args, QStringLiteral("--init-server"), &folder);
-                 !wrong.isEmpty())
-                 return Outcome::WrongArguments(wrong);
-             if (auto failed = CommandLineModes::OpenDataFolder(folder, QStringLiteral("无法建立数据库")))
-                 return *failed;
-             const DatabaseSetup::InitResult result =
-                 DatabaseSetup::InitServer(DatabaseSession::ServerOptions());
-             return result.ok ? Outcome::Success(result.message) : Outcome::Failure(result.message);
-         }});
+    modes.append(DataFolderMode(QStringLiteral("--init-server"), QStringLiteral("无法建立数据库"), [] {
+        const DatabaseSetup::InitResult result = DatabaseSetup::InitServer(DatabaseSession::ServerOptions());
+        return result.ok ? Outcome::Success(result.message) : Outcome::Failure(result.message);
+    }));
+    // receiptdesk --copy-to-server [--data FOLDER]: every table of the database file into the empty server
+    // database that the settings name (whatever DBKind says), set up as --init-server does, in one
+    // transaction, checked before it is committed; the file stays as it was.
+    modes.append(DataFolderMode(QStringLiteral("--copy-to-server"), QStringLiteral("无法复制"), [] {
+        const SqlConnection::Options file = DatabaseSession::FileOptions();
+        const SqlConnection::Options server = DatabaseSession::ServerOptions();
+        // A big file takes minutes: how far it has got is told as it goes.
+        const ServerCopy::Result result = ServerCopy::CopyFileToServer(file, server, [](const QString& line) {
+            std::printf("%s\n", qUtf8Printable(line));
+            std::fflush(stdout);
+        });
+        if (!result.ok)
+            return Outcome{CommandLineModes::Failed,
+                           {},
+                           {QStringLiteral("复制失败：%1").arg(result.error),
+                            QStringLiteral("数据库服务器上的数据库没有任何改动，数据库文件保持原样。")}};
+        Outcome outcome =
+            Outcome::Success(QStringLiteral("已把数据库文件 %1 复制到数据库服务器 %2，核对无误：")
+                                 .arg(file.path, server.server.Text()));
+        outcome.out << result.lines;
+        outcome.out << QStringLiteral(
+            "数据库文件保持原样。要让各工作站使用数据库服务器，请在登录窗口的“连接设置”中"
+            "选“网络版”。");
+        return outcome;
+    }));
     // receiptdesk --add-templates [FOLDER]: puts the default templates that are missing into
     // FOLDER/Data/Template and the sample import workbooks into FOLDER (an update of an installed program);
     // files that are there stay as they are.
@@ -307,15 +338,17 @@ int main(int argc, char* argv[]) {
     if (before == StartUp::DatabaseState::Stop)
         return 1;
 
+    const SqlConnection::Options prepared = DatabaseSession::CurrentOptions();
     int result = 0;
     {
         TfrmLogin login;
         if (login.exec() != QDialog::Accepted)
             return 0;
     }
-    // The file could not be read before the login but can now (it was put back or set right meanwhile): it
-    // is brought up to date before any window works on it.
-    if (before != StartUp::DatabaseState::Ready &&
+    // The database could not be read before the login but can now (it was put back or set right meanwhile),
+    // or the clerk chose another one in "连接设置": it is brought up to date before any window works on it.
+    const bool otherDatabase = !prepared.SameTarget(DatabaseSession::CurrentOptions());
+    if ((before != StartUp::DatabaseState::Ready || otherDatabase) &&
         StartUp::PrepareDatabase(StartUp::Moment::AfterLogin) != StartUp::DatabaseState::Ready)
         return 1;
     TfrmMain main;

@@ -7,6 +7,7 @@
 // select of the same columns on the same file. It prints figures and asserts nothing.
 
 #include "bench/BenchSupport.h"
+#include "bench/BenchWindows.h"
 #include "db/DatabaseSession.h"
 #include "helpers/AppEnvironment.h"
 #include "helpers/UiPrompt.h"
@@ -26,32 +27,6 @@ using namespace Bench;
 namespace {
 
 constexpr int kRounds = 3;
-
-// Notes the first paint of a widget after it is armed.
-class PaintWatch final : public QObject {
-public:
-    bool painted = false;
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint)
-            painted = true;
-        return false;
-    }
-};
-
-// Runs work, then the event loop until the list's rows have been painted.
-double UntilPainted(QWidget* rows, const std::function<void()>& work) {
-    PaintWatch watch;
-    rows->installEventFilter(&watch);
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    rows->update();
-    while (!watch.painted)
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
-    const double seconds = Seconds(timer);
-    rows->removeEventFilter(&watch);
-    return seconds;
-}
 
 int Run(int argc, char* argv[], const QString& folder, int rows) {
     if (!BuildReceiptDatabaseInChild(argc, argv, folder, rows))

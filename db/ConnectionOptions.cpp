@@ -1,7 +1,10 @@
 #include "db/ConnectionOptions.h"
 
+QString ServerAddress::Where() const {
+    return (host.isEmpty() ? QStringLiteral("localhost") : host) + QLatin1Char(':') + QString::number(port) +
+           QLatin1Char('/') + database;
+}
+
 QString ServerAddress::Text() const {
-    const QString where = (host.isEmpty() ? QStringLiteral("localhost") : host) + QLatin1Char(':') +
-                          QString::number(port) + QLatin1Char('/') + database;
-    return user.isEmpty() ? where : user + QLatin1Char('@') + where;
+    return user.isEmpty() ? Where() : user + QLatin1Char('@') + Where();
 }

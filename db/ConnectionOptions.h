@@ -14,8 +14,10 @@ struct ServerAddress {
     QString user;
 
     bool operator==(const ServerAddress&) const = default;
-    // "user@host:port/database", for messages and the status bar.
+    // "user@host:port/database", for messages.
     QString Text() const;
+    // "host:port/database", for the status bar.
+    QString Where() const;
 };
 
 // What a connection opens: the database file (SQLite, through SQLCipher) or a database on a server
@@ -37,6 +39,10 @@ struct ConnectionOptions {
     // The server.
     ServerAddress server = {};
     int connectTimeoutSeconds = 10;
+    // A password typed for one connection (the connection window's test of settings not saved yet), handed
+    // to libpq as a parameter of its own, never in a connection string; empty: libpq takes it from the
+    // password file. Never kept, shown or logged.
+    QByteArray password = {};
 
     // The same database opened the same way: a connection opened with other may serve for this.
     bool SameTarget(const ConnectionOptions& other) const {

@@ -212,20 +212,46 @@ QStringList DatabaseSetup::ServerSchemaStatements(bool initialRows, QString* err
 bool DatabaseSetup::AlignServerIdentities(SqlConnection& db, SqlError* error) {
     for (const QString& name : SchemaCatalogue::Program().SchemaTableNames()) {
         const SchemaTranslator::Table* table = SchemaCatalogue::Program().Find(name);
-        const QString key = table ? table->KeyColumn() : QString();
-        if (key.isEmpty())
-            continue;
-        // The sequence behind the identity is found by the table's name (folded as an unquoted name is)
-        // and the column's name as the server keeps it.
-        ResultSet rows;
-        const QString sql =
-            QStringLiteral("select setval(pg_get_serial_sequence(?, ?), coalesce(max(%1), 0) + 1, "
-                           "false) from %2")
-                .arg(key, table->name);
-        if (!db.Query(sql, {table->name, key.toLower()}, &rows, error))
+        if (table && !AlignServerIdentity(db, *table, error))
             return false;
     }
     return true;
+}
+
+bool DatabaseSetup::AlignServerIdentity(SqlConnection& db, const SchemaTranslator::Table& table,
+                                        SqlError* error) {
+    const QString key = table.KeyColumn();
+    if (key.isEmpty())
+        return true;
+    // The sequence behind the identity is found by the table's name (folded as an unquoted name is) and the
+    // column's name as the server keeps it.
+    ResultSet rows;
+    const QString sql =
+        QStringLiteral("select setval(pg_get_serial_sequence(?, ?), coalesce(max(%1), 0) + 1, "
+                       "false) from %2")
+            .arg(key, table.name);
+    return db.Query(sql, {table.name, key.toLower()}, &rows, error);
+}
+
+DatabaseSetup::InitResult DatabaseSetup::BeginServerSetup(SqlConnection& db) {
+    const QString failure = QStringLiteral("建立数据库失败：");
+    SqlError error;
+    qint64 changes = 0;
+    if (!db.Execute(db.Dialect().BeginWrite(), {}, &changes, &error) || !TakeSetupLock(db, &error)) {
+        RollBack(db);
+        return {false, failure + error.message};
+    }
+    QStringList present;
+    if (!ProgramTablesPresent(db, &present, &error)) {
+        RollBack(db);
+        return {false, failure + error.message};
+    }
+    if (!present.isEmpty()) {
+        RollBack(db);
+        return {false, QStringLiteral("数据库服务器上的数据库 %1 已有本程序的数据表（%2），未做任何改动")
+                           .arg(db.OpenedWith().server.Text(), present.join(QStringLiteral("、")))};
+    }
+    return {true, QString()};
 }
 
 bool DatabaseSetup::ProgramTablesPresent(SqlConnection& db, QStringList* present, SqlError* error) {
@@ -255,19 +281,9 @@ DatabaseSetup::InitResult DatabaseSetup::InitServer(const SqlConnection::Options
     SqlError error;
     if (!db.Open(options, &error))
         return {false, failure + error.message};
+    if (const InitResult begun = BeginServerSetup(db); !begun.ok)
+        return begun;
     qint64 changes = 0;
-    if (!db.Execute(db.Dialect().BeginWrite(), {}, &changes, &error) || !TakeSetupLock(db, &error))
-        return {false, failure + error.message};
-    QStringList present;
-    if (!ProgramTablesPresent(db, &present, &error)) {
-        RollBack(db);
-        return {false, failure + error.message};
-    }
-    if (!present.isEmpty()) {
-        RollBack(db);
-        return {false, QStringLiteral("数据库服务器上的数据库 %1 已有本程序的数据表（%2），未做任何改动")
-                           .arg(where, present.join(QStringLiteral("、")))};
-    }
     for (const QString& statement : statements) {
         if (!db.Execute(statement, {}, &changes, &error)) {
             RollBack(db);

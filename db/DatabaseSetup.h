@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/SchemaTranslator.h"
 #include "db/SqlConnection.h"
 
 #include <QList>
@@ -39,11 +40,19 @@ InitResult InitDataFolder();
 // server could not take.
 QStringList ServerSchemaStatements(bool initialRows, QString* error);
 // Sets every row-id column's identity of the server database past the largest id stored, so that the next
-// insert gets a new one after rows were put in with their ids (the initial rows, a copied file).
+// insert gets a new one after rows were put in with their ids (the initial rows, a copied file); the same
+// for one table.
 bool AlignServerIdentities(SqlConnection& db, SqlError* error);
+bool AlignServerIdentity(SqlConnection& db, const SchemaTranslator::Table& table, SqlError* error);
 // The program's tables (the version table included) that the database of db holds already, as declared;
 // empty when it holds none.
 bool ProgramTablesPresent(SqlConnection& db, QStringList* present, SqlError* error);
+
+// Begins the transaction in which an empty server database is set up, on db (opened on it): the lock that
+// makes a second setup of the same database wait for this one, and the check that none of the program's
+// tables is there yet. Ok, or the reason (the transaction rolled back): a table found ("…已有本程序的数据表
+// （…），未做任何改动") or a failure.
+InitResult BeginServerSetup(SqlConnection& db);
 
 // Sets up the empty server database options names (receiptdesk --init-server): every table, index and
 // initial row and the super administrator, in one transaction. Refuses, changing nothing, when any of the

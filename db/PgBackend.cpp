@@ -170,6 +170,7 @@ void PgBackend::Close() {
     m_ended = false;
     m_savepointTransaction.clear();
     m_statementSavepoint = false;
+    m_brokenInTransaction = false;
     if (m_conn) {
         PQfinish(m_conn);
         m_conn = nullptr;
@@ -205,6 +206,7 @@ bool PgBackend::Open(const ConnectionOptions& options, SqlError* error) {
                               "keepalives_interval",
                               "keepalives_count",
                               "tcp_user_timeout",
+                              "password",
                               nullptr};
     const char* values[] = {host.isEmpty() ? nullptr : host.constData(),
                             port.constData(),
@@ -219,6 +221,7 @@ bool PgBackend::Open(const ConnectionOptions& options, SqlError* error) {
                             "10",
                             "3",
                             "30000",
+                            options.password.isEmpty() ? nullptr : options.password.constData(),
                             nullptr};
     // expand_dbname = 0: the database setting is a name, never read as a connection string of its own.
     PGconn* conn = PQconnectdbParams(keywords, values, 0);
@@ -267,6 +270,9 @@ bool PgBackend::Open(const ConnectionOptions& options, SqlError* error) {
 }
 
 bool PgBackend::IsUsable() {
+    // Kept until the transaction is ended, so that none of its statements reaches a new connection.
+    if (m_brokenInTransaction)
+        return true;
     if (!m_conn || PQstatus(m_conn) != CONNECTION_OK)
         return false;
     if (PQtransactionStatus(m_conn) != PQTRANS_IDLE)
@@ -283,6 +289,8 @@ bool PgBackend::IsUsable() {
 bool PgBackend::InTransaction() const {
     if (!m_conn)
         return false;
+    if (m_brokenInTransaction)
+        return true;
     const PGTransactionStatusType status = PQtransactionStatus(m_conn);
     return status == PQTRANS_INTRANS || status == PQTRANS_INERROR || status == PQTRANS_ACTIVE;
 }
@@ -356,6 +364,47 @@ SqlError PgBackend::Lost() const {
     return {
         SqlError::kConnectionLost,
         QStringLiteral("与数据库服务器的连接已断开，请检查网络和服务器后再试，下一次操作会重新连接（%1：%2）")
+            .arg(m_options.server.Text(), ServerMessage(m_conn))};
+}
+
+bool PgBackend::EndsTransaction(const ServerStatement& statement) const {
+    const QByteArray& first = statement.firstWord;
+    if (first == "COMMIT" || first == "END" || first == "ABORT")
+        return true;
+    if (first == "ROLLBACK")
+        return statement.secondWord != "TO"; // ROLLBACK TO a savepoint goes on in the transaction
+    if (first == "RELEASE" && !m_savepointTransaction.isEmpty())
+        return (statement.secondWord == "SAVEPOINT" ? statement.thirdWord : statement.secondWord) ==
+               m_savepointTransaction;
+    return false;
+}
+
+bool PgBackend::RunAfterBreak(const QString& sql, SqlError* error) {
+    for (const ServerStatement& statement : Translated(sql)) {
+        const QByteArray& first = statement.firstWord;
+        const bool undoes = first == "ROLLBACK" || first == "ABORT";
+        if (EndsTransaction(statement)) {
+            m_brokenInTransaction = false;
+            m_savepointTransaction.clear();
+            m_statementSavepoint = false;
+            if (undoes)
+                return true;
+            *error = LostTransaction();
+            return false;
+        }
+        if (!undoes) {
+            *error = LostTransaction();
+            return false;
+        }
+    }
+    return true;
+}
+
+SqlError PgBackend::LostTransaction() const {
+    return {
+        SqlError::kConnectionLost,
+        QStringLiteral("与数据库服务器的连接已断开，这次的改动没有保存（数据库服务器已撤销），下一次操作会"
+                       "重新连接（%1：%2）")
             .arg(m_options.server.Text(), ServerMessage(m_conn))};
 }
 
@@ -521,6 +570,28 @@ bool PgBackend::Exec(const ServerStatement& statement, const QByteArray* prepare
 
 bool PgBackend::RunStatement(const ServerStatement& statement, const QByteArray* prepared,
                              const SqlParams& values, ResultSet* result, qint64* changes, SqlError* error) {
+    const bool inTransaction = PQtransactionStatus(m_conn) != PQTRANS_IDLE;
+    const bool ends = EndsTransaction(statement);
+    if (RunGuarded(statement, prepared, values, result, changes, error))
+        return true;
+    if (!inTransaction || !error || (PQstatus(m_conn) != CONNECTION_BAD && !error->IsConnectionLost()))
+        return false;
+    // A statement (or its savepoint) during which the connection broke inside a transaction.
+    if (!ends) {
+        m_brokenInTransaction = true;
+        *error = LostTransaction();
+    } else if (statement.firstWord != "ROLLBACK" && statement.firstWord != "ABORT") {
+        *error = {
+            SqlError::kConnectionLost,
+            QStringLiteral("提交改动时与数据库服务器的连接断开了，无法确定改动是否已经保存：请在连接恢复后"
+                           "查看（%1：%2）")
+                .arg(m_options.server.Text(), ServerMessage(m_conn))};
+    }
+    return false;
+}
+
+bool PgBackend::RunGuarded(const ServerStatement& statement, const QByteArray* prepared,
+                           const SqlParams& values, ResultSet* result, qint64* changes, SqlError* error) {
     if (m_consoleGuard && Refused(statement, error))
         return false;
     // SQLite begins a transaction with a SAVEPOINT outside one and commits it when that savepoint is
@@ -579,6 +650,8 @@ bool PgBackend::Run(const QString& sql, const SqlParams& params, const QVariantM
         err = SqlError::Other(QStringLiteral("数据库未连接"));
         return false;
     }
+    if (m_brokenInTransaction)
+        return RunAfterBreak(sql, &err);
     if (PQstatus(m_conn) != CONNECTION_OK) {
         err = Lost();
         return false;
@@ -608,7 +681,7 @@ bool PgBackend::Run(const QString& sql, const SqlParams& params, const QVariantM
 }
 
 bool PgBackend::RunRepeated(const QString& sql, const SqlParams& params, qint64* changes, SqlError* error) {
-    if (!m_conn || m_consoleGuard)
+    if (!m_conn || m_consoleGuard || m_brokenInTransaction)
         return Run(sql, params, {}, nullptr, changes, error);
     auto it = m_repeated.find(sql);
     if (it == m_repeated.end()) {

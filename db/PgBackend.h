@@ -24,8 +24,13 @@ struct pg_result;
 //   - a SAVEPOINT outside a transaction begins one, and releasing that savepoint commits it;
 //   - a lock held by another workstation is waited for busyTimeoutMs (lock_timeout), then reported as busy;
 //   - a connection the server closed (a restart) is found before the next statement and reported unusable,
-//     so that the session opens a new one; one that breaks in a call gives "与数据库服务器的连接已断开…".
-// No password is ever given here: libpq reads it from the password file (PGPASSFILE, else ~/.pgpass).
+//     so that the session opens a new one; one that breaks in a call gives "与数据库服务器的连接已断开…";
+//   - one that breaks inside a transaction stays in use until the transaction is ended (ROLLBACK, or a
+//     COMMIT, which then fails): every statement of that transaction fails alike rather than running on a
+//     new connection without the transaction (the server has undone it); a COMMIT during which it breaks
+//     says that whether it was committed cannot be known.
+// No password is kept here: libpq reads it from the password file (PGPASSFILE, else ~/.pgpass), unless the
+// options carry one typed for this one connection.
 class PgBackend : public SqlBackend {
 public:
     PgBackend() = default;
@@ -58,12 +63,21 @@ private:
     // when it returns any and result is given.
     bool RunStatement(const ServerStatement& statement, const QByteArray* prepared, const SqlParams& values,
                       ResultSet* result, qint64* changes, SqlError* error);
+    // The same without what a broken connection leaves to do: under its savepoint inside a transaction.
+    bool RunGuarded(const ServerStatement& statement, const QByteArray* prepared, const SqlParams& values,
+                    ResultSet* result, qint64* changes, SqlError* error);
     bool Exec(const ServerStatement& statement, const QByteArray* prepared, const SqlParams& values,
               ResultSet* result, qint64* changes, SqlError* error);
     // A statement without values whose failure is the only answer wanted.
     bool Simple(const char* sql, SqlError* error);
     SqlError ErrorOf(const pg_result* result) const;
     SqlError Lost() const;
+    // Lost inside a transaction: the server has undone it.
+    SqlError LostTransaction() const;
+    // A statement after the connection broke inside a transaction: what ends the transaction ends it (a
+    // ROLLBACK succeeds, the server has undone everything; a COMMIT fails), everything else fails.
+    bool RunAfterBreak(const QString& sql, SqlError* error);
+    bool EndsTransaction(const ServerStatement& statement) const;
     bool Refused(const ServerStatement& statement, SqlError* error) const;
     QStringList CurrentSettings();
 
@@ -74,8 +88,9 @@ private:
     bool m_consoleGuard = false;
     QHash<QString, QList<ServerStatement>> m_translated;
     QHash<QString, Prepared> m_repeated;
-    QStringList m_settings;            // as Open left them
-    bool m_ended = false;              // the server said it ends the session
-    QByteArray m_savepointTransaction; // the savepoint that began the open transaction, upper case
-    bool m_statementSavepoint = false; // the last statement's savepoint is still set
+    QStringList m_settings;             // as Open left them
+    bool m_ended = false;               // the server said it ends the session
+    QByteArray m_savepointTransaction;  // the savepoint that began the open transaction, upper case
+    bool m_statementSavepoint = false;  // the last statement's savepoint is still set
+    bool m_brokenInTransaction = false; // broke inside a transaction its owner has not ended yet
 };

@@ -27,6 +27,10 @@ QString SqlDialect::BeginWrite() const {
     return IsServer() ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE");
 }
 
+QString SqlDialect::ForUpdate() const {
+    return IsServer() ? QStringLiteral(" for update") : QString();
+}
+
 QString SqlDialect::RoundHalfAway(const QString& expression) const {
     if (!IsServer())
         return QStringLiteral("round(%1)").arg(expression);

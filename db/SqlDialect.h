@@ -29,6 +29,10 @@ public:
     // so that two programs that both read first cannot deadlock on their writes; the server locks each row
     // as it is written (BEGIN).
     QString BeginWrite() const;
+    // Appended to a select inside a writing transaction: the rows it reads stay locked until the transaction
+    // ends, so that another workstation that reads them the same way waits for it (the server: FOR UPDATE).
+    // On the file the writing transaction holds the whole database already, and nothing is appended.
+    QString ForUpdate() const;
     // expression (a number) rounded to a whole number, halves away from zero, as SQLite's round() does; the
     // server's round() of a double precision would take halves to the even neighbour.
     QString RoundHalfAway(const QString& expression) const;

@@ -917,11 +917,9 @@ void TfrmEdit::SaveAction(bool showDone) {
     if (!ReadReceiptMain())
         return;
     TReceiptMain& r = CurrentReceipt();
-    // The number on screen may be taken already (another receipt, or an old one after a cancelled change).
-    if (ReceiptNoExists(r.ReceiptNo)) {
-        r.ReceiptNo = NextReceiptNo();
-        SetReceiptNoText(r.ReceiptNo);
-    }
+    // The number on screen may be taken already (by another workstation, or an old receipt's after a
+    // cancelled change): the save then stores the receipt under the next free number, checked under the
+    // numbering lock.
     // A receipt saved void carries the reason why, asked as the list asks it; without one nothing is saved.
     r.VoidReason.clear();
     if (r.Status == ReceiptList::VoidStatus()) {
@@ -981,7 +979,13 @@ void TfrmEdit::btnEditClick() {
     }
     if (!ReadReceiptMain())
         return;
-    if (!UpdateReceiptMain()) {
+    switch (UpdateReceiptMain(m_shown)) {
+    case AuditTrail::Outcome::Done:
+        break;
+    case AuditTrail::Outcome::Unchanged:
+        ShowChangedMeanwhile();
+        return;
+    case AuditTrail::Outcome::Failed:
         ShowError(QStringLiteral("修改失败"));
         return;
     }
@@ -991,6 +995,20 @@ void TfrmEdit::btnEditClick() {
     SetReceiptNoText(NextReceiptNo());
     CleanStudent();
     EndEdit();
+}
+
+void TfrmEdit::ShowChangedMeanwhile() {
+    // The clerk's typing stays on the sheet, to be looked at or typed again after the receipt is reopened.
+    const ReceiptVersion::Difference difference = m_shown.Compare();
+    const QString what = difference.kind == ReceiptVersion::Difference::Kind::None
+                             ? QStringLiteral("在您打开之后已被改动过")
+                             : difference.text;
+    const bool stillListed = difference.kind == ReceiptVersion::Difference::Kind::DataChanged ||
+                             difference.kind == ReceiptVersion::Difference::Kind::None;
+    ShowError(QStringLiteral("收据 %1 %2，这次的修改没有保存，以免覆盖别人的改动。\n\n")
+                  .arg(m_shown.Number(), what) +
+              (stillListed ? QStringLiteral("请点“取消”，在“历史记录”中点“刷新”，再重新打开这张收据修改。")
+                           : QStringLiteral("请点“取消”。")));
 }
 
 void TfrmEdit::btnCancelClick() {
@@ -1005,6 +1023,7 @@ void TfrmEdit::BeginEdit() {
     if (!m_prepared)
         FormShow();
     m_modifying = true;
+    m_shown = ReceiptVersion(); // nothing is written over until a receipt is loaded
     if (m_hooks.modeChanged)
         m_hooks.modeChanged(true);
     lblReceiptNo->setEnabled(false);
@@ -1037,6 +1056,8 @@ void TfrmEdit::ShowReceipt() {
     if (CurrentReceipt().ReceiptNo.isEmpty() || !LoadReceiptMain())
         return;
     const TReceiptMain& r = CurrentReceipt();
+    // What a modification must still find stored: this row with these data.
+    m_shown = ReceiptVersion(r.ReceiptNo, r.Id.toLongLong(), r.DataEditCount.toLongLong());
     const TStudent& s = CurrentStudent();
     // Loading shows the receipt's own choices without making them the clerk's remembered ones.
     m_loading = true;

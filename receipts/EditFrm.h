@@ -1,6 +1,7 @@
 #pragma once
 
 #include "receipts/ReceiptAmounts.h"
+#include "receipts/ReceiptVersion.h"
 
 #include <QHash>
 #include <QWidget>
@@ -194,11 +195,14 @@ private:
     void CreatorClick();
     void SaveAction(bool showDone);
     void SetReceiptNoText(const QString& number);
+    // The stored receipt is no longer the one being changed: says what happened and that nothing was saved.
+    void ShowChangedMeanwhile();
 
     Hooks m_hooks;
     bool FSaveSuccess = false;
     QString m_savedReceiptNo;
     bool m_modifying = false;
+    ReceiptVersion m_shown;  // the stored receipt being changed, as it was loaded
     bool m_prepared = false; // the show steps have run at least once
     bool m_loading = false;  // a receipt is being put on the sheet: nothing is remembered meanwhile
     QHash<const QLineEdit*, QLabel*> m_amountCaptions; // the caption of each of the five amount boxes

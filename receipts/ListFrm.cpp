@@ -6,8 +6,8 @@
 #include "helpers/BaseHelper.h"
 #include "helpers/GridHelper.h"
 #include "helpers/ReceiptGrid.h"
-#include "helpers/UiPrompt.h"
 #include "helpers/TranslateHelper.h"
+#include "helpers/UiPrompt.h"
 #include "receipts/ReceiptList.h"
 #include "receipts/ReceiptMain.h"
 #include "receipts/ReceiptPrinting.h"
@@ -228,18 +228,16 @@ void TfrmList::StatusMenuItemClick(const QString& status) {
 void TfrmList::SetReceiptStatus() {
     ReceiptGrid::TakeSelection(tvList);
     TReceiptMain& receipt = CurrentReceipt();
-    const QString number = receipt.ReceiptNo;
-    if (number.isEmpty()) {
+    if (receipt.ReceiptNo.isEmpty()) {
         ShowTip(QStringLiteral("请先选择单据"));
         return;
     }
+    const ReceiptVersion shown = ShownReceipt();
     QString reason;
     if (receipt.Status == ReceiptList::VoidStatus()) {
-        // No reason is asked for a receipt that has gone to the recycle bin meanwhile.
-        if (!ReceiptList::IsLive(number)) {
-            ReportReceiptGone(number);
+        // No reason is asked for a receipt that is no longer the one listed.
+        if (ReportIfNotAsShown(shown))
             return;
-        }
         const std::optional<QString> answer = AskVoidReason();
         if (!answer)
             return; // cancelled: the receipt stays as it is
@@ -249,13 +247,34 @@ void TfrmList::SetReceiptStatus() {
             return;
         }
     }
-    if (ReceiptList::SetReceiptStatus(number, receipt.Status, reason, CurrentUser().Realname,
-                                      AppEnvironment::Now())) {
+    const AuditTrail::Outcome change = ReceiptList::SetReceiptStatus(
+        shown, receipt.Status, reason, CurrentUser().Realname, AppEnvironment::Now());
+    if (change == AuditTrail::Outcome::Done)
         receipt.VoidReason = reason;
+    FollowChange(change, shown);
+}
+
+void TfrmList::FollowChange(AuditTrail::Outcome change, const ReceiptVersion& shown) {
+    switch (change) {
+    case AuditTrail::Outcome::Done:
         BindReceiptMain();
-    } else {
-        ReportReceiptGone(number);
+        break;
+    case AuditTrail::Outcome::Unchanged:
+        ReportIfNotAsShown(shown);
+        break;
+    case AuditTrail::Outcome::Failed:
+        break;
     }
+}
+
+ReceiptVersion TfrmList::ShownReceipt() const {
+    const int record = tvList->FocusedRecord();
+    if (record < 0)
+        return ReceiptVersion(CurrentReceipt().ReceiptNo);
+    return ReceiptVersion(CurrentReceipt().ReceiptNo,
+                          tvList->Value(record, QStringLiteral("id")).toLongLong(),
+                          tvList->Value(record, QStringLiteral("DataEditCount")).toLongLong(),
+                          tvList->Value(record, QStringLiteral("StatusEditCount")).toLongLong());
 }
 
 std::optional<QString> TfrmList::AskVoidReason() const {
@@ -267,13 +286,26 @@ std::optional<QString> TfrmList::AskVoidReason() const {
                                              : QString());
 }
 
-void TfrmList::ReportReceiptGone(const QString& number) {
-    // A failed statement has been reported already; a receipt moved to the recycle bin elsewhere since the
-    // list was loaded is said here, and the list shows what is stored now.
-    if (ReceiptList::IsLive(number))
-        return;
-    ShowTip(QStringLiteral("单据 %1 已不在历史记录中（可能已被删除），未作修改。").arg(number));
+bool TfrmList::ReportIfNotAsShown(const ReceiptVersion& shown) {
+    // A failed statement has been reported already; a receipt that another workstation changed, moved to the
+    // recycle bin or removed since the list was loaded is said here, and the list shows what is stored now.
+    using Kind = ReceiptVersion::Difference::Kind;
+    const ReceiptVersion::Difference difference = shown.Compare();
+    switch (difference.kind) {
+    case Kind::None:
+        return false;
+    case Kind::Gone:
+    case Kind::InRecycleBin:
+        ShowTip(QStringLiteral("单据 %1 已不在历史记录中（可能已被删除），未作修改。").arg(shown.Number()));
+        break;
+    case Kind::DataChanged:
+    case Kind::StatusChanged:
+        ShowTip(QStringLiteral("单据 %1 %2，与列表中显示的不同，未作修改。\n\n列表已刷新，请核对后再试。")
+                    .arg(shown.Number(), difference.text));
+        break;
+    }
     BindReceiptMain();
+    return true;
 }
 
 QString TfrmList::FocusedReceiptText() const {
@@ -297,10 +329,8 @@ void TfrmList::DeleteCurrentReceipt() {
     if (!AskConfirm(QStringLiteral("确定要删除吗？\n\n") + FocusedReceiptText() +
                     QStringLiteral("\n\n选【是】继续删除，选【否】取消操作")))
         return;
-    if (ReceiptList::DeleteReceipt(number, CurrentUser().Realname, AppEnvironment::Now()))
-        BindReceiptMain();
-    else
-        ReportReceiptGone(number);
+    const ReceiptVersion shown = ShownReceipt();
+    FollowChange(ReceiptList::DeleteReceipt(shown, CurrentUser().Realname, AppEnvironment::Now()), shown);
 }
 
 void TfrmList::DeleteAllReceipts() {
@@ -308,20 +338,29 @@ void TfrmList::DeleteAllReceipts() {
         ShowTip(QStringLiteral("只有管理员权限才能删除单据"));
         return;
     }
-    const int count = ReceiptList::LiveReceiptCount();
-    if (count < 0)
+    const std::optional<ReceiptList::LiveReceipts> live = ReceiptList::CountLiveReceipts();
+    if (!live)
         return;
-    if (count == 0) {
+    if (live->count == 0) {
         ShowTip(QStringLiteral("没有可删除的收据"));
         return;
     }
     if (!AskConfirm(
             QStringLiteral("将删除全部收据，删除后不能恢复\n\n共 %1 张收据（包括当前筛选条件未显示的收据）"
                            "\n\n选【是】继续删除，选【否】取消操作")
-                .arg(count)))
+                .arg(live->count)))
         return;
     tvList->ClearRows();
-    ReceiptList::DeleteAllReceipts(CurrentUser().Realname, AppEnvironment::Now());
+    // The receipts counted in the question: one that another workstation stores while the clerk reads it
+    // is not among them.
+    if (!ReceiptList::DeleteAllReceipts(CurrentUser().Realname, AppEnvironment::Now(), live->lastId))
+        return;
+    const std::optional<ReceiptList::LiveReceipts> left = ReceiptList::CountLiveReceipts();
+    if (left && left->count > 0) {
+        ShowTip(QStringLiteral("有 %1 张收据是在您确认删除之后才保存的，没有删除，仍在历史记录中。")
+                    .arg(left->count));
+        BindReceiptMain();
+    }
 }
 
 void TfrmList::OpenCurrentReceipt() {
@@ -332,6 +371,15 @@ void TfrmList::OpenCurrentReceipt() {
     ReceiptGrid::TakeSelection(tvList);
     if (CurrentReceipt().ReceiptNo.isEmpty())
         return;
+    // A receipt modified elsewhere meanwhile opens as it is stored now; one that is no longer in the list is
+    // not opened.
+    const ReceiptVersion shown = ShownReceipt();
+    const ReceiptVersion::Difference difference = shown.Compare();
+    if (difference.kind == ReceiptVersion::Difference::Kind::Gone ||
+        difference.kind == ReceiptVersion::Difference::Kind::InRecycleBin) {
+        ReportIfNotAsShown(shown);
+        return;
+    }
     if (m_hooks.openReceipt)
         m_hooks.openReceipt();
 }

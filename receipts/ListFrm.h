@@ -1,5 +1,7 @@
 #pragma once
 
+#include "receipts/AuditTrail.h"
+#include "receipts/ReceiptVersion.h"
 #include "report/TemplateCatalogue.h"
 
 #include <QWidget>
@@ -91,8 +93,14 @@ private:
     void FillStatusFilter();
     void Print(bool batch, bool preview);
     void PrintReceipts(const QStringList& numbers, bool isPreview);
-    // After a statement that changed no row: says so when the receipt is no longer listed.
-    void ReportReceiptGone(const QString& number);
+    // The highlighted receipt as the list shows it: its row and its counts.
+    ReceiptVersion ShownReceipt() const;
+    // When the stored receipt is no longer the one shown (another workstation changed it, moved it to the
+    // recycle bin or removed it), says so, loads the list again and answers true.
+    bool ReportIfNotAsShown(const ReceiptVersion& shown);
+    // After a change of the receipt shown: the list again when it changed, what happened when it was no
+    // longer the one shown (a failure has been shown).
+    void FollowChange(AuditTrail::Outcome change, const ReceiptVersion& shown);
     // The input box for the reason of voiding the highlighted receipt (its present reason filled in when it
     // is void already); nothing when cancelled.
     std::optional<QString> AskVoidReason() const;

@@ -162,48 +162,51 @@ QString ReceiptList::VoidStatus() {
     return QStringLiteral("作废");
 }
 
-bool ReceiptList::SetReceiptStatus(const QString& number, const QString& status, const QString& voidReason,
-                                   const QString& user, const QDateTime& now) {
+AuditTrail::Outcome ReceiptList::SetReceiptStatus(const ReceiptVersion& shown, const QString& status,
+                                                  const QString& voidReason, const QString& user,
+                                                  const QDateTime& now) {
     const QString reason = voidReason.trimmed();
     const bool isVoid = status == VoidStatus();
     if (isVoid && reason.isEmpty())
-        return false;
-    const AuditTrail::Outcome outcome = AuditTrail::RunShown(
-        QStringLiteral("ExecSQL"), [&](SqlConnection& connection, AuditTrail::Entry* entry, SqlError* error) {
-            ResultSet before;
-            if (!connection.Query(QStringLiteral("select Status, VoidReason\nfrom   tb_ReceiptMain\n"
-                                                 "where  ReceiptNo = ?\n  and  coalesce(IsDeleted, 0) <> 1"),
-                                  {number}, &before, error))
-                return AuditTrail::Outcome::Failed;
-            if (before.RecordCount() == 0)
-                return AuditTrail::Outcome::Unchanged;
-            before.First();
-            // The reason goes in the same statement as the status, so that the two never disagree.
-            qint64 changes = 0;
-            if (!connection.Execute(
-                    QStringLiteral(
-                        "update tb_ReceiptMain set\nStatus             = ?\n,VoidReason         = ?\n"
-                        ",StatusEditCount    = StatusEditCount + 1\n,LastStatusEditor   = ?\n"
-                        ",LastStatusEditTime = ?\nwhere ReceiptNo    = ?\n"
-                        "  and coalesce(IsDeleted,0) <> 1\n"),
-                    {status, isVoid ? QVariant(reason) : QVariant(), user, DateTimeText(now), number},
-                    &changes, error))
-                return AuditTrail::Outcome::Failed;
-            if (changes == 0)
-                return AuditTrail::Outcome::Unchanged;
-            const QString oldStatus = before.AsString(QStringLiteral("Status"));
-            const QString oldReason = before.AsString(QStringLiteral("VoidReason"));
-            QStringList details{AuditTrail::Changed(QStringLiteral("状态"), oldStatus, status)};
-            if (oldReason != (isVoid ? reason : QString()))
-                details << AuditTrail::Changed(QStringLiteral("作废原因"), oldReason,
-                                               isVoid ? reason : QString());
-            *entry = {isVoid ? AuditTrail::kVoid : AuditTrail::kChangeStatus,
-                      {number},
-                      AuditTrail::Joined(details),
-                      {}};
-            return AuditTrail::Outcome::Done;
-        });
-    return outcome == AuditTrail::Outcome::Done;
+        return AuditTrail::Outcome::Unchanged;
+    SqlParams receiptParams;
+    const QString receipt = shown.Condition(&receiptParams);
+    return AuditTrail::RunShown(QStringLiteral("ExecSQL"), [&](SqlConnection& connection,
+                                                               AuditTrail::Entry* entry, SqlError* error) {
+        ResultSet before;
+        if (!connection.Query(QStringLiteral("select Status, VoidReason\nfrom   tb_ReceiptMain\n"
+                                             "where  coalesce(IsDeleted, 0) <> 1\n%1")
+                                  .arg(receipt),
+                              receiptParams, &before, error))
+            return AuditTrail::Outcome::Failed;
+        if (before.RecordCount() == 0)
+            return AuditTrail::Outcome::Unchanged;
+        before.First();
+        // The reason goes in the same statement as the status, so that the two never disagree.
+        qint64 changes = 0;
+        SqlParams values{status, isVoid ? QVariant(reason) : QVariant(), user, DateTimeText(now)};
+        values += receiptParams;
+        if (!connection.Execute(
+                QStringLiteral("update tb_ReceiptMain set\nStatus             = ?\n,VoidReason         = ?\n"
+                               ",StatusEditCount    = StatusEditCount + 1\n,LastStatusEditor   = ?\n"
+                               ",LastStatusEditTime = ?\nwhere coalesce(IsDeleted,0) <> 1\n%1")
+                    .arg(receipt),
+                values, &changes, error))
+            return AuditTrail::Outcome::Failed;
+        if (changes == 0)
+            return AuditTrail::Outcome::Unchanged;
+        const QString oldStatus = before.AsString(QStringLiteral("Status"));
+        const QString oldReason = before.AsString(QStringLiteral("VoidReason"));
+        QStringList details{AuditTrail::Changed(QStringLiteral("状态"), oldStatus, status)};
+        if (oldReason != (isVoid ? reason : QString()))
+            details << AuditTrail::Changed(QStringLiteral("作废原因"), oldReason,
+                                           isVoid ? reason : QString());
+        *entry = {isVoid ? AuditTrail::kVoid : AuditTrail::kChangeStatus,
+                  {shown.Number()},
+                  AuditTrail::Joined(details),
+                  {}};
+        return AuditTrail::Outcome::Done;
+    });
 }
 
 QString ReceiptList::ReceiptText(const QString& number, const QString& pupil) {
@@ -228,12 +231,10 @@ namespace {
 
 // Moves to the recycle bin the live receipts that `condition` (with its params) picks, in one statement, with
 // one line in the audit trail naming them.
-bool MoveToBin(const QString& condition, const SqlParams& params, const QString& user, const QDateTime& now) {
-    const AuditTrail::Outcome outcome = AuditTrail::RunShown(QStringLiteral("ExecSQL"), [&](SqlConnection&
-                                                                                                connection,
-                                                                                            AuditTrail::Entry*
-                                                                                                entry,
-                                                                                            SqlError* error) {
+AuditTrail::Outcome MoveToBin(const QString& condition, const SqlParams& params, const QString& user,
+                              const QDateTime& now) {
+    return AuditTrail::RunShown(QStringLiteral("ExecSQL"), [&](SqlConnection& connection,
+                                                               AuditTrail::Entry* entry, SqlError* error) {
         ResultSet rows;
         if (!connection.Query(QStringLiteral("select ReceiptNO\nfrom   tb_ReceiptMain\n"
                                              "where  coalesce(IsDeleted,0) <> 1\n%1\norder  by id")
@@ -256,30 +257,26 @@ bool MoveToBin(const QString& condition, const SqlParams& params, const QString&
         *entry = {AuditTrail::kMoveToBin, numbers, QStringLiteral("%1 张收据移入回收站").arg(changes), {}};
         return AuditTrail::Outcome::Done;
     });
-    return outcome == AuditTrail::Outcome::Done;
 }
 
 } // namespace
 
-bool ReceiptList::DeleteReceipt(const QString& number, const QString& user, const QDateTime& now) {
-    return MoveToBin(QStringLiteral("  and ReceiptNo = ?"), {number}, user, now);
+AuditTrail::Outcome ReceiptList::DeleteReceipt(const ReceiptVersion& shown, const QString& user,
+                                               const QDateTime& now) {
+    SqlParams params;
+    const QString condition = shown.Condition(&params);
+    return MoveToBin(condition, params, user, now);
 }
 
-bool ReceiptList::DeleteAllReceipts(const QString& user, const QDateTime& now) {
-    return MoveToBin(QString(), {}, user, now);
+bool ReceiptList::DeleteAllReceipts(const QString& user, const QDateTime& now, qint64 upToId) {
+    return MoveToBin(QStringLiteral("  and Id <= ?"), {upToId}, user, now) == AuditTrail::Outcome::Done;
 }
 
-bool ReceiptList::IsLive(const QString& number) {
-    return Exists(QStringLiteral("select 1\nfrom   tb_ReceiptMain\nwhere  ReceiptNo = ?\n  and  "
-                                 "coalesce(IsDeleted,0) <> 1\n"),
-                  {number});
-}
-
-int ReceiptList::LiveReceiptCount() {
+std::optional<ReceiptList::LiveReceipts> ReceiptList::CountLiveReceipts() {
     ResultSet rows;
-    if (!GetQuery(rows, QStringLiteral(
-                            "select count(*)\nfrom   tb_ReceiptMain\nwhere  coalesce(IsDeleted,0) <> 1\n")) ||
+    if (!GetQuery(rows, QStringLiteral("select count(*), coalesce(max(Id), 0)\nfrom   tb_ReceiptMain\n"
+                                       "where  coalesce(IsDeleted,0) <> 1\n")) ||
         rows.RecordCount() == 0)
-        return -1;
-    return int(rows.Integer(0, 0));
+        return std::nullopt;
+    return LiveReceipts{int(rows.Integer(0, 0)), rows.Integer(0, 1)};
 }

@@ -2,6 +2,8 @@
 
 #include "db/SqlConnection.h"
 #include "grid/GridColumn.h"
+#include "receipts/AuditTrail.h"
+#include "receipts/ReceiptVersion.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -50,13 +52,14 @@ Query ListQuery(bool withDates, const QDate& begin, const QDate& end, const QStr
 
 // The status of a void receipt ("作废"): drawn in red, and given only with a reason.
 QString VoidStatus();
-// A new status for the receipt numbered `number`, counted and stamped with `user` and `now`, in one
-// statement. The void status stores voidReason (without the blanks around it) with it and is refused,
-// changing nothing, without one; any other status clears the reason, so that only a void receipt shows one.
-// Only a receipt that is not in the recycle bin changes. The audit trail's line ("作废", or "修改状态" for
-// any other status) holds the status and the reason before and after. True when a row changed.
-bool SetReceiptStatus(const QString& number, const QString& status, const QString& voidReason,
-                      const QString& user, const QDateTime& now);
+// A new status for the receipt shown, counted and stamped with `user` and `now`, in one statement. The void
+// status stores voidReason (without the blanks around it) with it and is refused, changing nothing (and
+// answering NotAsShown), without one; any other status clears the reason, so that only a void receipt shows
+// one. Only while the stored receipt is still the one shown (ReceiptVersion: not in the recycle bin, and
+// with the counts shown). The audit trail's line ("作废", or "修改状态" for any other status) holds the
+// status and the reason before and after.
+AuditTrail::Outcome SetReceiptStatus(const ReceiptVersion& shown, const QString& status,
+                                     const QString& voidReason, const QString& user, const QDateTime& now);
 // How a question names a receipt: "单据编号：…    姓名：…" (without the pupil when there is none).
 QString ReceiptText(const QString& number, const QString& pupil);
 // Asks for the reason a receipt is made void, in the input box "作废原因": receiptText names the receipt
@@ -64,16 +67,18 @@ QString ReceiptText(const QString& number, const QString& pupil);
 // answer without the blanks around it (empty when none was typed), nothing when the clerk cancelled.
 std::optional<QString> AskVoidReason(const QString& receiptText, bool alreadyVoid = false,
                                      const QString& currentReason = QString());
-// Moves one receipt to the recycle bin (one already there keeps when and by whom it was deleted); true when a
-// row changed.
-bool DeleteReceipt(const QString& number, const QString& user, const QDateTime& now);
-// Moves every live receipt to the recycle bin; receipts already there keep when and by whom they were
-// deleted. Either move writes one line "删除到回收站" naming the receipts moved.
-bool DeleteAllReceipts(const QString& user, const QDateTime& now);
-// True when a receipt numbered `number` exists and is not in the recycle bin (false also after a reported
-// error).
-bool IsLive(const QString& number);
-// How many receipts are not in the recycle bin; -1 after a reported error.
-int LiveReceiptCount();
+// Moves the receipt shown to the recycle bin, likewise only while it is still the one shown.
+AuditTrail::Outcome DeleteReceipt(const ReceiptVersion& shown, const QString& user, const QDateTime& now);
+// The receipts not in the recycle bin: how many, and the largest id among them (0 when there are none).
+struct LiveReceipts {
+    int count = 0;
+    qint64 lastId = 0;
+};
+// Nothing after a reported error.
+std::optional<LiveReceipts> CountLiveReceipts();
+// Moves every live receipt up to id upToId to the recycle bin (those stored after the clerk was asked stay
+// where they are); receipts already there keep when and by whom they were deleted. Either move writes one
+// line "删除到回收站" naming the receipts moved. False after a reported error.
+bool DeleteAllReceipts(const QString& user, const QDateTime& now, qint64 upToId);
 
 } // namespace ReceiptList

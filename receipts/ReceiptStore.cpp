@@ -45,9 +45,14 @@ QString UpdateStatement() {
     for (const ReceiptColumn& column : UpdateColumns())
         assignments.append(column.name + QStringLiteral(" = ?"));
     return QStringLiteral("  update tb_ReceiptMain set \n  %1\n ,DataEditCount    = DataEditCount + 1\n"
-                          " ,LastDataEditor   = ?\n ,LastDataEditTime = ?\n where  ReceiptNO = ? ")
+                          " ,LastDataEditor   = ?\n ,LastDataEditTime = ? ")
         .arg(assignments.join(QStringLiteral("\n ,")));
 }
+
+// How often a save takes a fresh number when the one it has turns out to be stored.
+constexpr int kNumberTries = 3;
+
+const QString kNumberStoredSql = QStringLiteral(" select 1 from tb_ReceiptMain where ReceiptNO = ? limit 1 ");
 
 // The insert failed because the receipt number is already stored (the number's unique index).
 bool NumberTaken(const SqlError& error) {
@@ -182,66 +187,85 @@ qint64 AddReceiptMain() {
         return 0;
     }
     qint64 newId = 0;
-    // The receipt and its line in the audit trail in one transaction, which holds the database's write lock
-    // from the start: should another copy of the program have stored this number first, the next free number
-    // is found and the receipt stored under it before any other copy can take that number in between.
+    // The receipt and its line in the audit trail in one transaction, which first locks the numbering row:
+    // another workstation saving at the same moment waits there until this one has committed, and then finds
+    // the number stored. (The file's writing transaction holds the whole database anyway.)
     const AuditTrail::Outcome outcome = AuditTrail::RunShown(
         QStringLiteral("ExecSQL"), [&](SqlConnection& connection, AuditTrail::Entry* entry, SqlError* error) {
-            const auto insert = [&] {
-                return InsertReceiptMain(connection, receipt, CurrentStudent(), error);
-            };
-            std::optional<qint64> id = insert();
-            if (!id && NumberTaken(*error)) {
-                // A generator that answers nothing new cannot help, and its own failure has been reported.
-                const QString next = NextReceiptNo();
-                if (next.isEmpty() || next == receipt.ReceiptNo)
+            ResultSet rows;
+            if (!connection.Query(QStringLiteral(" select CurrNum from tb_ReceiptNO%1 ")
+                                      .arg(connection.Dialect().ForUpdate()),
+                                  {}, &rows, error))
+                return AuditTrail::Outcome::Failed;
+            // The number shown is not reserved: another workstation may have stored it since, or it is an old
+            // receipt's after a cancelled change. Then the next free number is taken; and again when the
+            // insert finds the number stored after all (by a program that does not take the lock, such as an
+            // import), a few times at most. A generator that answers nothing new cannot help.
+            bool taken = false;
+            for (int attempt = 0; attempt < kNumberTries; ++attempt) {
+                if (attempt == 0) {
+                    if (!connection.Query(kNumberStoredSql, {receipt.ReceiptNo}, &rows, error))
+                        return AuditTrail::Outcome::Failed;
+                    taken = rows.RecordCount() > 0;
+                }
+                if (taken) {
+                    const QString next = NextReceiptNo(); // a failure of its own has been shown
+                    if (next == receipt.ReceiptNo && !error->IsSet())
+                        *error = SqlError::Other(
+                            QStringLiteral("收据号 %1 已被使用，取不到新的收据号").arg(receipt.ReceiptNo));
+                    if (next.isEmpty() || next == receipt.ReceiptNo)
+                        return AuditTrail::Outcome::Failed;
+                    receipt.ReceiptNo = next;
+                }
+                if (const std::optional<qint64> id =
+                        InsertReceiptMain(connection, receipt, CurrentStudent(), error)) {
+                    if (*id == 0) {
+                        *error = SqlError::NothingWritten();
+                        return AuditTrail::Outcome::Failed;
+                    }
+                    newId = *id;
+                    *entry = NewReceiptEntry(receipt, CurrentStudent());
+                    return AuditTrail::Outcome::Done;
+                }
+                taken = NumberTaken(*error);
+                if (!taken)
                     return AuditTrail::Outcome::Failed;
-                receipt.ReceiptNo = next;
-                id = insert();
             }
-            if (!id)
-                return AuditTrail::Outcome::Failed;
-            if (*id == 0) {
-                *error = SqlError::NothingWritten();
-                return AuditTrail::Outcome::Failed;
-            }
-            newId = *id;
-            *entry = NewReceiptEntry(receipt, CurrentStudent());
-            return AuditTrail::Outcome::Done;
+            return AuditTrail::Outcome::Failed;
         });
     // A receipt whose line could not be written was undone with it.
     return outcome == AuditTrail::Outcome::Done ? newId : 0;
 }
 
-bool UpdateReceiptMain() {
+AuditTrail::Outcome UpdateReceiptMain(const ReceiptVersion& shown) {
     static const QString sql = UpdateStatement();
     const TReceiptMain& receipt = CurrentReceipt();
     SqlParams values;
-    values.reserve(UpdateColumns().size() + 3);
+    values.reserve(UpdateColumns().size() + 2);
     for (const ReceiptColumn& column : UpdateColumns())
         values.append(ColumnValue(column, receipt, CurrentStudent()));
-    values << receipt.LastDataEditor << receipt.LastDataEditTime << receipt.ReceiptNo;
+    values << receipt.LastDataEditor << receipt.LastDataEditTime;
+    const QString statement =
+        sql + QStringLiteral("\nwhere  coalesce(IsDeleted,0) <> 1\n") + shown.Condition(&values);
     // The stored values before and after, read in the same transaction, give the line its old and new values.
-    const AuditTrail::Outcome outcome = AuditTrail::RunShown(
-        QStringLiteral("ExecSQL"), [&](SqlConnection& connection, AuditTrail::Entry* entry, SqlError* error) {
-            const std::optional<QStringList> before =
-                ReadComparedValues(connection, receipt.ReceiptNo, error);
-            if (!before)
-                return AuditTrail::Outcome::Failed;
-            if (before->isEmpty())
-                return AuditTrail::Outcome::Unchanged;
-            qint64 changes = 0;
-            if (!connection.Execute(sql, values, &changes, error))
-                return AuditTrail::Outcome::Failed;
-            if (changes == 0)
-                return AuditTrail::Outcome::Unchanged;
-            const std::optional<QStringList> after = ReadComparedValues(connection, receipt.ReceiptNo, error);
-            if (!after)
-                return AuditTrail::Outcome::Failed;
-            *entry = ModificationEntry(receipt.ReceiptNo, *before, *after);
-            return AuditTrail::Outcome::Done;
-        });
-    return outcome == AuditTrail::Outcome::Done;
+    return AuditTrail::RunShown(QStringLiteral("ExecSQL"), [&](SqlConnection& connection,
+                                                               AuditTrail::Entry* entry, SqlError* error) {
+        const std::optional<QStringList> before = ReadComparedValues(connection, receipt.ReceiptNo, error);
+        if (!before)
+            return AuditTrail::Outcome::Failed;
+        if (before->isEmpty())
+            return AuditTrail::Outcome::Unchanged;
+        qint64 changes = 0;
+        if (!connection.Execute(statement, values, &changes, error))
+            return AuditTrail::Outcome::Failed;
+        if (changes == 0)
+            return AuditTrail::Outcome::Unchanged;
+        const std::optional<QStringList> after = ReadComparedValues(connection, receipt.ReceiptNo, error);
+        if (!after)
+            return AuditTrail::Outcome::Failed;
+        *entry = ModificationEntry(receipt.ReceiptNo, *before, *after);
+        return AuditTrail::Outcome::Done;
+    });
 }
 
 bool LoadReceiptMain() {
@@ -262,6 +286,11 @@ bool LoadReceiptMain() {
         *ReceiptField(receipt, column) = row.AsString(column);
     }
     receipt.ReceiptNo = row.AsString(QStringLiteral("ReceiptNO"));
+    // Which row this is and how often it was changed: a modification goes through only while it stays so.
+    for (const char* name : {"Id", "DataEditCount", "StatusEditCount"}) {
+        const QString column = QString::fromLatin1(name);
+        *ReceiptField(receipt, column) = row.AsString(column);
+    }
 
     TStudent& student = CurrentStudent();
     for (const char* name :

@@ -5,8 +5,14 @@
 #   scripts/pg-test-cluster.sh start       starts one; prints the variables the tests read, one NAME=value
 #                                          a line: RECEIPTDESK_TEST_PG (host:port:role), PGPASSFILE (the
 #                                          role's password, for libpq) and RECEIPTDESK_TEST_PG_DIR (the folder)
+#   scripts/pg-test-cluster.sh start --durable
+#                                          the same, with a server that waits for the disk as a real one does
+#                                          (for the benchmarks' figures)
 #   scripts/pg-test-cluster.sh env DIR     prints those lines again
 #   scripts/pg-test-cluster.sh stop DIR    stops the cluster and removes its folder
+#   scripts/pg-test-cluster.sh pause DIR   stops the server as an administrator would (every session ended),
+#                                          keeping its data and its port
+#   scripts/pg-test-cluster.sh resume DIR  starts a paused server again on the same port
 #
 # The server refuses to run as root: as root the cluster belongs to the system user "postgres" (made by the
 # postgresql package), or to "receiptdesk-pg", made here when there is no such user; as anyone else it is
@@ -57,12 +63,21 @@ print_env() {
     cat "$1/env"
 }
 
+start_server() {
+    local bin=$1 user=$2 dir=$3 port=$4 speed="-c fsync=off -c synchronous_commit=off -c full_page_writes=off"
+    [ -f "$dir/durable" ] && speed=""
+    as_owner "$user" "$bin/pg_ctl" -D "$dir/data" -l "$dir/data/server.log" -w -t 30 start -o \
+        "-c listen_addresses=127.0.0.1 -c port=$port -c unix_socket_directories=$dir/socket $speed -c max_connections=300 -c autovacuum=off" \
+        >/dev/null 2>&1
+}
+
 start() {
     local bin user dir password port started=""
     bin=$(bindir)
     user=$(owner)
     dir=$(mktemp -d "${TMPDIR:-/tmp}/receiptdesk-pg.XXXXXX")
     touch "$dir/$marker"
+    [ "${1:-}" = "--durable" ] && touch "$dir/durable"
     chmod 755 "$dir"
     mkdir -m 700 "$dir/data" "$dir/socket"
     chown "$user" "$dir/data" "$dir/socket"
@@ -75,9 +90,7 @@ start() {
     for _ in $(seq 1 30); do
         port=$((20000 + RANDOM % 40000))
         port_is_free "$port" || continue
-        if as_owner "$user" "$bin/pg_ctl" -D "$dir/data" -l "$dir/data/server.log" -w -t 30 start -o \
-            "-c listen_addresses=127.0.0.1 -c port=$port -c unix_socket_directories=$dir/socket -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=300 -c autovacuum=off" \
-            >/dev/null 2>&1; then
+        if start_server "$bin" "$user" "$dir" "$port"; then
             started=yes
             break
         fi
@@ -120,12 +133,26 @@ stop() {
     rm -rf "$dir"
 }
 
+pause() {
+    local dir
+    dir=$(checked_dir "${1:-}")
+    as_owner "$(cat "$dir/owner")" "$(bindir)/pg_ctl" -D "$dir/data" -m fast -w -t 30 stop >/dev/null
+}
+
+resume() {
+    local dir
+    dir=$(checked_dir "${1:-}")
+    start_server "$(bindir)" "$(cat "$dir/owner")" "$dir" "$(cat "$dir/port")"
+}
+
 case "${1:-}" in
-start) start ;;
+start) start "${2:-}" ;;
+pause) pause "${2:-}" ;;
+resume) resume "${2:-}" ;;
 env) print_env "$(checked_dir "${2:-}")" ;;
 stop) stop "${2:-}" ;;
 *)
-    echo "usage: $0 start | env DIR | stop DIR" >&2
+    echo "usage: $0 start [--durable] | env DIR | stop DIR | pause DIR | resume DIR" >&2
     exit 2
     ;;
 esac

@@ -18,6 +18,8 @@
 #include <QJsonObject>
 #include <QTest>
 
+#include <limits>
+
 #include <functional>
 #include <memory>
 
@@ -56,8 +58,8 @@ bool AddReceipts() {
         return false;
     FillReceipt(QStringLiteral("B-1"), QStringLiteral("李小红"), QStringLiteral("950.5"));
     return AddReceiptMain() &&
-           ReceiptList::DeleteReceipt(QStringLiteral("B-1"), QStringLiteral("王会计"),
-                                      AppEnvironment::Now()) &&
+           (ReceiptList::DeleteReceipt(ReceiptVersion(QStringLiteral("B-1")), QStringLiteral("王会计"),
+                                       AppEnvironment::Now()) == AuditTrail::Outcome::Done) &&
            ExecSQL(QStringLiteral("delete from tb_AuditLog"));
 }
 
@@ -155,34 +157,39 @@ const QHash<QString, Change>& Changes() {
          {{},
           [] {
               FillReceipt(QStringLiteral("A-1"), QStringLiteral("张晓明"), QStringLiteral("1900"));
-              return UpdateReceiptMain();
+              return UpdateReceiptMain(ReceiptVersion(QStringLiteral("A-1"))) == AuditTrail::Outcome::Done;
           }}},
         {"status",
          {{},
           [] {
-              return ReceiptList::SetReceiptStatus(QStringLiteral("A-1"), QStringLiteral("批量导入"),
-                                                   QString(), QStringLiteral("王会计"),
-                                                   AppEnvironment::Now());
+              return (ReceiptList::SetReceiptStatus(
+                          ReceiptVersion(QStringLiteral("A-1")), QStringLiteral("批量导入"), QString(),
+                          QStringLiteral("王会计"), AppEnvironment::Now()) == AuditTrail::Outcome::Done);
           }}},
         {"void",
          {{},
           [] {
-              return ReceiptList::SetReceiptStatus(QStringLiteral("A-1"), ReceiptList::VoidStatus(),
-                                                   QStringLiteral("重复开具"), QStringLiteral("王会计"),
-                                                   AppEnvironment::Now());
+              return (ReceiptList::SetReceiptStatus(ReceiptVersion(QStringLiteral("A-1")),
+                                                    ReceiptList::VoidStatus(), QStringLiteral("重复开具"),
+                                                    QStringLiteral("王会计"),
+                                                    AppEnvironment::Now()) == AuditTrail::Outcome::Done);
           }}},
         {"to the bin",
          {{},
           [] {
-              return ReceiptList::DeleteReceipt(QStringLiteral("A-1"), QStringLiteral("王会计"),
-                                                AppEnvironment::Now());
+              return (ReceiptList::DeleteReceipt(ReceiptVersion(QStringLiteral("A-1")),
+                                                 QStringLiteral("王会计"),
+                                                 AppEnvironment::Now()) == AuditTrail::Outcome::Done);
           }}},
         {"all to the bin",
          {[] {
               FillReceipt(QStringLiteral("A-2"), QStringLiteral("赵小龙"), QStringLiteral("10"));
               AddReceiptMain();
           },
-          [] { return ReceiptList::DeleteAllReceipts(QStringLiteral("王会计"), AppEnvironment::Now()); }}},
+          [] {
+              return ReceiptList::DeleteAllReceipts(QStringLiteral("王会计"), AppEnvironment::Now(),
+                                                    std::numeric_limits<qint64>::max());
+          }}},
         {"restore",
          {{},
           [] {
@@ -496,8 +503,9 @@ private slots:
     // a line.
     void unchangedSettingsWriteNoLine() {
         QVERIFY(SaveNumberingSettings({QString(), QStringLiteral("yyMMdd"), 4, true, 1}).isEmpty());
-        QVERIFY(!ReceiptList::SetReceiptStatus(QStringLiteral("B-1"), QStringLiteral("正常"), QString(),
-                                               QStringLiteral("王会计"), AppEnvironment::Now()));
+        QVERIFY(!(ReceiptList::SetReceiptStatus(ReceiptVersion(QStringLiteral("B-1")), QStringLiteral("正常"),
+                                                QString(), QStringLiteral("王会计"),
+                                                AppEnvironment::Now()) == AuditTrail::Outcome::Done));
         QCOMPARE(Lines().size(), 0);
     }
 

@@ -442,8 +442,10 @@ private slots:
     }
 
     // A connection the server closed while it was idle (a restart) is found before anything is sent, and the
-    // call goes through on a new one. One that breaks in the middle of a transaction is told as such, keeps
-    // nothing of the transaction, and the next call works again.
+    // call goes through on a new one. One that breaks in the middle of a transaction is told as such and
+    // keeps nothing of the transaction; until the transaction is ended its further statements fail alike
+    // (none of them goes to a new connection without the transaction), and after that the next call works
+    // again.
     void lostConnectionIsToldAndTheNextCallReconnects() {
         if (!m_db->IsServer())
             QSKIP("a server connection: the _pg run");
@@ -484,9 +486,14 @@ private slots:
         QVERIFY(error.IsConnectionLost());
         QVERIFY2(error.message.startsWith(QStringLiteral("与数据库服务器的连接已断开")),
                  qPrintable(error.message));
-        QVERIFY(!connection->InTransaction());
+        QVERIFY(connection->InTransaction());
+        QVERIFY(!ExecSQL("insert into tb_Term (Name) values ('断线之后')"));
+        QCOMPARE(m_prompt->Count(UiPrompt::Kind::Error), 1);
+        QVERIFY(m_prompt->OnlyMessage().contains(QStringLiteral("这次的改动没有保存")));
+        m_prompt->Clear();
         QVERIFY(!connection->Execute("COMMIT", {}, &changes, &error));
         QVERIFY(error.IsConnectionLost());
+        QVERIFY(!connection->InTransaction());
 
         QVERIFY(Exists("tb_Term", "Name", QStringLiteral("重启之后")));
         QVERIFY(!Exists("tb_Term", "Name", QStringLiteral("断线之前")));

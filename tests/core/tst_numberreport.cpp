@@ -46,9 +46,13 @@ bool AddDay() {
         AddReceipt("SF202701160003", "2027-01-16 08:00:00") &&
         AddReceipt("SF202701100010", "2027-01-10 08:00:00");
     const QDateTime now = AppEnvironment::Now();
-    return ok && ReceiptList::DeleteReceipt("SF202701150003", "王会计", now) &&
-           ReceiptList::DeleteReceipt("SF202701150004", "王会计", now) &&
-           ReceiptList::DeleteReceipt("SF202701100010", "王会计", now) &&
+    return ok &&
+           (ReceiptList::DeleteReceipt(ReceiptVersion("SF202701150003"), "王会计", now) ==
+            AuditTrail::Outcome::Done) &&
+           (ReceiptList::DeleteReceipt(ReceiptVersion("SF202701150004"), "王会计", now) ==
+            AuditTrail::Outcome::Done) &&
+           (ReceiptList::DeleteReceipt(ReceiptVersion("SF202701100010"), "王会计", now) ==
+            AuditTrail::Outcome::Done) &&
            RecycleBin::RemoveForGood({"SF202701150004", "SF202701100010"}) == 2;
 }
 

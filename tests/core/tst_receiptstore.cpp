@@ -1,16 +1,21 @@
+#include "db/DatabaseSession.h"
 #include "helpers/ADOHelper.h"
 #include "helpers/AppEnvironment.h"
 #include "receipts/ReceiptMain.h"
+#include "receipts/ReceiptNumbering.h"
 #include "receipts/ReceiptRecord.h"
 #include "receipts/ReceiptStore.h"
 #include "reference/StudentRecords.h"
+#include "support/OtherConnection.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TestDatabase.h"
 
 #include <QTest>
 
 #include <array>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -172,6 +177,41 @@ private slots:
         QCOMPARE(Row("2403050001").AsString("StudentName"), QStringLiteral("别的电脑"));
     }
 
+    // Another workstation is storing a receipt under the number this one shows: this save waits for it
+    // (the numbering row is locked in the saving transaction) and then stores its receipt under the next
+    // number, with no error; without the lock it would have stored the shown number first.
+    void aSaveWaitsWhileAnotherWorkstationTakesTheNumber() {
+        const QString shown = NextReceiptNo();
+        QCOMPARE(shown, QStringLiteral("2403050001"));
+        OtherConnection other(
+            DatabaseSession::CurrentOptions(),
+            [](SqlConnection& db) {
+                const QString begun = OtherConnection::Execute(db, db.Dialect().BeginWrite());
+                return begun.isEmpty() ? OtherConnection::Execute(db, "select CurrNum from tb_ReceiptNO" +
+                                                                          db.Dialect().ForUpdate())
+                                       : begun;
+            },
+            [&](SqlConnection& db) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(400));
+                const QString stored = OtherConnection::Execute(
+                    db, "insert into tb_ReceiptMain (ReceiptNO, StudentName) values (?, ?)",
+                    {shown, "别的电脑"});
+                return stored.isEmpty() ? OtherConnection::Execute(db, "COMMIT") : stored;
+            });
+        const QString lockError = other.WaitBegun();
+        QVERIFY(FillCurrent({shown, "小明", kFirst.items, kFirst.amounts}));
+        const qint64 id = lockError.isEmpty() ? AddReceiptMain() : 0;
+        const QString otherError = other.Join();
+        QVERIFY2(lockError.isEmpty(), qPrintable(lockError));
+        QVERIFY2(otherError.isEmpty(), qPrintable(otherError));
+        QVERIFY(id > 0);
+        QVERIFY(m_prompt->Messages().isEmpty());
+        QCOMPARE(CurrentReceipt().ReceiptNo, QStringLiteral("2403050002"));
+        QCOMPARE(Row("2403050001").AsString("StudentName"), QStringLiteral("别的电脑"));
+        QCOMPARE(Row("2403050002").AsString("StudentName"), QStringLiteral("小明"));
+        QCOMPARE(NextReceiptNo(), QStringLiteral("2403050003"));
+    }
+
     // A constraint that is not the receipt number's: no new number is taken, the error is shown once.
     void otherConstraintFailureIsReportedOnce() {
         ExecSQL("create unique index idx_test_name on tb_ReceiptMain (StudentName)");
@@ -234,8 +274,9 @@ private slots:
         r.PrintCount = r.StatusEditCount = r.DataEditCount = "9";
         r.LastDataEditor = "钱老师";
         r.LastDataEditTime = "2024-03-06 08:00:00";
-        QVERIFY(UpdateReceiptMain());
-        QVERIFY(UpdateReceiptMain());
+        const qint64 id = Row("R-001").AsInteger("Id");
+        QCOMPARE(UpdateReceiptMain(ReceiptVersion("R-001", id, 0)), AuditTrail::Outcome::Done);
+        QCOMPARE(UpdateReceiptMain(ReceiptVersion("R-001", id, 1)), AuditTrail::Outcome::Done);
         QVERIFY(m_prompt->Messages().isEmpty());
 
         const ResultSet row = Row("R-001");
@@ -263,11 +304,71 @@ private slots:
         QVERIFY(AddReceiptMain() > 0);
         QVERIFY(FillCurrent({"R-404", "小明", kChanged.items, kChanged.amounts}));
 
-        QVERIFY(!UpdateReceiptMain());
+        QCOMPARE(UpdateReceiptMain(ReceiptVersion("R-404")), AuditTrail::Outcome::Unchanged);
         QVERIFY(m_prompt->Messages().isEmpty());
         const ResultSet row = Row("R-001");
         QCOMPARE(row.AsInteger("DataEditCount"), 0);
         QCOMPARE(row.AsFloat("Item1"), 1800.0);
+    }
+
+    // Another workstation acted on the receipt between its loading and the modification: what it did is
+    // never overwritten, and what happened can be told. A status change is no reason to refuse: a
+    // modification leaves the status alone.
+    void aModificationOfAReceiptChangedMeanwhileIsRefused_data() {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("told");
+        using Kind = ReceiptVersion::Difference::Kind;
+        QTest::newRow("modified")
+            << "update tb_ReceiptMain set StudentName = '别人改的', DataEditCount = DataEditCount + 1, "
+               "LastDataEditor = '钱老师', LastDataEditTime = '2024-03-05 10:30:00'"
+            << true << int(Kind::DataChanged)
+            << "已被修改过（修改人：钱老师，修改时间：2024-03-05 10:30:00）";
+        QTest::newRow("moved to the recycle bin")
+            << "update tb_ReceiptMain set IsDeleted = 1, Deleter = '钱老师', DeleteTime = '2024-03-05 "
+               "10:40:00'"
+            << true << int(Kind::InRecycleBin)
+            << "已被移入回收站（删除人：钱老师，删除时间：2024-03-05 10:40:00）";
+        QTest::newRow("removed, the number given again")
+            << "delete from tb_ReceiptMain; insert into tb_ReceiptMain (ReceiptNO, StudentName) values "
+               "('R-001', '别人改的')"
+            << true << int(Kind::Gone) << "已不在数据库中（已被彻底删除）";
+        QTest::newRow("status changed")
+            << "update tb_ReceiptMain set Status = '作废', StatusEditCount = StatusEditCount + 1" << false
+            << int(Kind::None) << "";
+    }
+    void aModificationOfAReceiptChangedMeanwhileIsRefused() {
+        QFETCH(QString, meanwhile);
+        QFETCH(bool, refused);
+        QFETCH(int, kind);
+        QFETCH(QString, told);
+        QVERIFY(FillCurrent(kFirst));
+        QVERIFY(AddReceiptMain() > 0);
+        CurrentReceipt() = {};
+        CurrentReceipt().ReceiptNo = "R-001";
+        QVERIFY(LoadReceiptMain());
+        const TReceiptMain& loaded = CurrentReceipt();
+        QCOMPARE(loaded.Id, Row("R-001").AsString("Id"));
+        QCOMPARE(loaded.DataEditCount, QStringLiteral("0"));
+        const ReceiptVersion shown(loaded.ReceiptNo, loaded.Id.toLongLong(),
+                                   loaded.DataEditCount.toLongLong());
+        QVERIFY(ExecSQL(meanwhile));
+        const QString before = Row("R-001").AsString("StudentName") + Row("R-001").AsString("DataEditCount");
+
+        QVERIFY(FillCurrent(kChanged));
+        QCOMPARE(UpdateReceiptMain(shown), refused ? AuditTrail::Outcome::Unchanged : AuditTrail::Outcome::Done);
+        QVERIFY(m_prompt->Messages().isEmpty());
+        const ResultSet row = Row("R-001");
+        if (refused) {
+            QCOMPARE(row.AsString("StudentName") + row.AsString("DataEditCount"), before);
+            const ReceiptVersion::Difference difference = shown.Compare();
+            QCOMPARE(int(difference.kind), kind);
+            QCOMPARE(difference.text, told);
+        } else {
+            QCOMPARE(row.AsString("StudentName"), QStringLiteral("小明改"));
+            QCOMPARE(row.AsString("Status"), QStringLiteral("作废"));
+        }
     }
 
     void loadGivesTwoDecimalTextsAndThePupil() {

@@ -69,11 +69,14 @@ private slots:
     void auditLogFromTheMenu() {
         QVERIFY(AddReceipt("A1") && AddReceipt("A2"));
         m_session->SetNow(QDateTime(QDate(2027, 1, 14), QTime(16, 0)));
-        QVERIFY(ReceiptList::DeleteReceipt("A2", "王会计", m_session->Now()));
+        QVERIFY((ReceiptList::DeleteReceipt(ReceiptVersion("A2"), "王会计", m_session->Now()) ==
+                 AuditTrail::Outcome::Done));
         m_session->SetNow(TestSession::DefaultNow());
-        QVERIFY(ReceiptList::SetReceiptStatus("A1", "作废", "重复开具", "王会计", m_session->Now()));
+        QVERIFY((ReceiptList::SetReceiptStatus(ReceiptVersion("A1"), "作废", "重复开具", "王会计",
+                                               m_session->Now()) == AuditTrail::Outcome::Done));
         m_session->SetNow(m_session->Now().addSecs(60));
-        QVERIFY(ReceiptList::SetReceiptStatus("A1", "正常", QString(), "王会计", m_session->Now()));
+        QVERIFY((ReceiptList::SetReceiptStatus(ReceiptVersion("A1"), "正常", QString(), "王会计",
+                                               m_session->Now()) == AuditTrail::Outcome::Done));
 
         TfrmAuditLog* opened = OpenAuditLog();
         QVERIFY(opened);
@@ -113,7 +116,8 @@ private slots:
     // The export proposes the window's caption and writes the rows shown.
     void auditLogExport() {
         QVERIFY(AddReceipt("A1"));
-        QVERIFY(ReceiptList::DeleteReceipt("A1", "王会计", m_session->Now()));
+        QVERIFY((ReceiptList::DeleteReceipt(ReceiptVersion("A1"), "王会计", m_session->Now()) ==
+                 AuditTrail::Outcome::Done));
         TfrmAuditLog* log = OpenAuditLog();
         QVERIFY(log);
         const QString path = m_session->Path() + QStringLiteral("日志.xls");
@@ -134,7 +138,8 @@ private slots:
         m_session.reset();
         m_session = std::make_unique<TestSession>(TestSession::Ordinary());
         QVERIFY(AddReceipt("A1"));
-        QVERIFY(ReceiptList::DeleteReceipt("A1", "王会计", m_session->Now()));
+        QVERIFY((ReceiptList::DeleteReceipt(ReceiptVersion("A1"), "王会计", m_session->Now()) ==
+                 AuditTrail::Outcome::Done));
         ShowMain();
         QVERIFY(!ChooseFromMenuBar(m_main->menuBar(), {"帮助", "操作日志"}));
         QVERIFY(ChooseFromMenuBar(m_main->menuBar(), {"帮助", "号码核对"}));

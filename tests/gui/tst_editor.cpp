@@ -540,8 +540,22 @@ private slots:
         QCOMPARE(Stored("select count(*) from tb_ReceiptMain"), QStringLiteral("1"));
     }
 
-    // A change that cannot be stored leaves the editor in modify mode with everything as typed.
+    // A change that cannot be stored leaves the editor in modify mode with everything as typed: the
+    // database refused it, or somebody removed the receipt meanwhile (then it says so).
+    void aFailedChangeStaysInModifyMode_data() {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("refused") << "create trigger test_refuse before update on tb_ReceiptMain begin "
+                                    "select raise(abort, 'not now'); end"
+                                 << "修改失败";
+        QTest::newRow("removed")
+            << "delete from tb_ReceiptMain"
+            << "收据 2612140001 已不在数据库中（已被彻底删除），这次的修改没有保存，以免覆盖"
+               "别人的改动。\n\n请点“取消”。";
+    }
     void aFailedChangeStaysInModifyMode() {
+        QFETCH(QString, meanwhile);
+        QFETCH(QString, told);
         TfrmEdit& e = *m_editor;
         e.cbbStudentName->SetText(QStringLiteral("李新"));
         e.btnSave->click();
@@ -549,11 +563,10 @@ private slots:
         e.BeginEdit();
         e.ShowReceipt();
         m_prompt->Clear();
-        // Somebody else removed the receipt meanwhile.
-        QVERIFY(ExecSQL("delete from tb_ReceiptMain"));
+        ExecSQL(meanwhile);
         Type(e.edtItem[1], "480");
         QTest::mouseClick(e.btnEdit, Qt::LeftButton);
-        QCOMPARE(m_prompt->OnlyMessage(), QStringLiteral("修改失败"));
+        QCOMPARE(m_prompt->Messages().last().text, told);
         QVERIFY(e.IsModifying() && e.btnEdit->isEnabled() && e.btnCancel->isEnabled());
         QCOMPARE(e.edtItem[1]->text(), QStringLiteral("480"));
         QCOMPARE(e.cbbStudentName->Text(), QStringLiteral("李新"));

@@ -1,4 +1,5 @@
 #include "app/CurrentUser.h"
+#include "db/DatabaseSession.h"
 #include "helpers/ADOHelper.h"
 #include "helpers/AppEnvironment.h"
 #include "helpers/GridHelper.h"
@@ -22,6 +23,16 @@
 using namespace ClerkActions;
 
 namespace {
+
+// What another workstation does: the statements on a connection of its own to the same database.
+void OnOtherWorkstation(const QString& sql) {
+    SqlConnection other;
+    SqlError error;
+    qint64 changes = 0;
+    QVERIFY2(other.Open(DatabaseSession::CurrentOptions(), &error) &&
+                 other.Execute(sql, {}, &changes, &error),
+             qPrintable(error.message));
+}
 
 void AddReceipt(const QString& number, const QString& date, const QString& status,
                 const QVariant& deleted = {}, const QString& pupil = QStringLiteral("学生")) {
@@ -139,6 +150,7 @@ private slots:
         AddReceipt("A3", "2027-01-15 08:00:00", "正常", {}, "Carol");
         AddReceipt("A4", "2027-01-15 09:00:00", "正常", 0, "Dan"); // IsDeleted 0 is live
         AddReceipt("D1", "2027-01-15 09:30:00", "正常", 1, "Eve"); // in the recycle bin
+        m_othersThanA3 = OtherReceipts("A3");
         m_list = std::make_unique<TfrmList>();
         m_list->resize(1200, 600);
         m_list->show();
@@ -249,8 +261,11 @@ private slots:
                 "select Status || StatusEditCount || PrintCount from tb_ReceiptMain where ReceiptNo = 'D1'"),
             QStringLiteral("正常00"));
         // The statements themselves leave a receipt in the recycle bin alone.
-        QVERIFY(!ReceiptList::SetReceiptStatus("D1", "作废", "错开", "王会计", m_session->Now()));
-        QVERIFY(!ReceiptList::DeleteReceipt("D1", "王会计", m_session->Now()));
+        QCOMPARE(
+            ReceiptList::SetReceiptStatus(ReceiptVersion("D1"), "作废", "错开", "王会计", m_session->Now()),
+            AuditTrail::Outcome::Unchanged);
+        QCOMPARE(ReceiptList::DeleteReceipt(ReceiptVersion("D1"), "王会计", m_session->Now()),
+                 AuditTrail::Outcome::Unchanged);
         QCOMPARE(Stored("select Status || '|' || Deleter from tb_ReceiptMain where ReceiptNo = 'D1'"),
                  QStringLiteral("正常|原删除人"));
     }
@@ -299,6 +314,94 @@ private slots:
                         "LastStatusEditTime from tb_ReceiptMain where ReceiptNO = 'A3'"),
                  QStringLiteral("暂'停|1|王会计|2027-01-15 10:00:00"));
         QCOMPARE(Highlighted(l.tvList, "Status"), QStringLiteral("暂'停")); // reloaded, still on A3
+    }
+
+    // 刷新 shows what other workstations stored and deleted since the list was loaded.
+    void refreshShowsWhatOtherWorkstationsDid() {
+        TfrmList& l = *m_list;
+        OnOtherWorkstation(
+            "insert into tb_ReceiptMain (Selected, ReceiptNO, ReceiptDate, Status, StudentName, "
+            "Total) values (0, 'B1', '2027-01-15 09:45:00', '正常', '别处', 80)");
+        OnOtherWorkstation("update tb_ReceiptMain set IsDeleted = 1 where ReceiptNo = 'A1'");
+        QCOMPARE(Shown(l), QStringList({"A4", "A3", "A2", "A1"}));
+        QTest::mouseClick(l.btnRefresh, Qt::LeftButton);
+        QCOMPARE(Shown(l), QStringList({"B1", "A4", "A3", "A2"}));
+        QVERIFY(m_session->Prompt().Messages().isEmpty());
+    }
+
+    // Another workstation changed the receipt after the list was loaded: a status or a deletion chosen on
+    // the row as listed changes nothing, the clerk is told what happened (before a void reason is asked),
+    // and the list shows what is stored now, on which the command then works.
+    void commandsOnAReceiptChangedElsewhereAreRefused_data() {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<QStringList>("command");
+        QTest::addColumn<QString>("told");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("modified, then voided")
+            << "update tb_ReceiptMain set StudentName = 'Carola', DataEditCount = DataEditCount + 1, "
+               "LastDataEditor = '钱老师', LastDataEditTime = '2027-01-15 09:58:00' where ReceiptNo = 'A3'"
+            << QStringList({"修改单据状态为", "作废"})
+            << "单据 A3 已被修改过（修改人：钱老师，修改时间：2027-01-15 "
+               "09:58:00），与列表中显示的不同，未作修改。"
+               "\n\n列表已刷新，请核对后再试。"
+            << "正常|0|Carola";
+        QTest::newRow("status changed, then deleted")
+            << "update tb_ReceiptMain set Status = '批量导入', StatusEditCount = StatusEditCount + 1, "
+               "LastStatusEditor = '钱老师', LastStatusEditTime = '2027-01-15 09:59:00' where ReceiptNo = "
+               "'A3'"
+            << QStringList({"删除所选收据"})
+            << "单据 A3 的状态已被改为“批量导入”（修改人：钱老师，修改时间：2027-01-15 "
+               "09:59:00），与列表中显示"
+               "的不同，未作修改。\n\n列表已刷新，请核对后再试。"
+            << "批量导入|0|Carol";
+        QTest::newRow("removed for good and the number given again, then set 正常")
+            << "delete from tb_ReceiptMain where ReceiptNo = 'A3'; insert into tb_ReceiptMain (Selected, "
+               "ReceiptNO, ReceiptDate, Status, StudentName, Total) values (0, 'A3', '2027-01-15 09:59:30', "
+               "'作废', '新的', 5)"
+            << QStringList({"修改单据状态为", "正常"})
+            << "单据 A3 已不在历史记录中（可能已被删除），未作修改。"
+            << "作废|0|新的";
+    }
+    void commandsOnAReceiptChangedElsewhereAreRefused() {
+        QFETCH(QString, meanwhile);
+        QFETCH(QStringList, command);
+        QFETCH(QString, told);
+        QFETCH(QString, stored);
+        TfrmList& l = *m_list;
+        OnOtherWorkstation(meanwhile);
+        m_session->Prompt().AnswerNextQuestion(true);
+        m_session->Prompt().AnswerNextInput(QStringLiteral("填错"));
+        QVERIFY(ChooseFromRowMenu(l.tvList, "A3", command));
+        QCOMPARE(m_session->Prompt().Messages().last().text, told);
+        const QString state = "select Status || '|' || coalesce(IsDeleted, 0) || '|' || StudentName from "
+                              "tb_ReceiptMain where ReceiptNo = 'A3'";
+        QCOMPARE(Stored(state), stored);
+        QCOMPARE(OtherReceipts("A3"), m_othersThanA3);
+        // The list shows A3 as stored now; the same command on it goes through.
+        QCOMPARE(Highlighted(l.tvList, "ReceiptNo"), QStringLiteral("A3"));
+        QCOMPARE(Highlighted(l.tvList, "StudentName"), stored.section(u'|', 2));
+        m_session->Prompt().Clear();
+        m_session->Prompt().AnswerNextQuestion(true);
+        QVERIFY(ChooseFromRowMenu(l.tvList, "A3", command));
+        QVERIFY(Stored(state) != stored);
+    }
+
+    // 删除全部收据 moves the receipts it counted in its question: one that another workstation stores while
+    // the clerk reads it stays, and the clerk is told.
+    void deletingEveryReceiptLeavesThoseStoredAfterTheQuestion() {
+        TfrmList& l = *m_list;
+        m_session->Prompt().WhenAsked([this] {
+            OnOtherWorkstation(
+                "insert into tb_ReceiptMain (Selected, ReceiptNO, ReceiptDate, Status, "
+                "StudentName, Total) values (0, 'B1', '2027-01-15 09:45:00', '正常', '别处', 80)");
+        });
+        m_session->Prompt().AnswerNextQuestion(true);
+        QVERIFY(ChooseFromRowMenu(l.tvList, "A3", {"删除全部收据"}));
+        QVERIFY(m_session->Prompt().Messages().first().text.contains(QStringLiteral("共 4 张收据")));
+        QCOMPARE(m_session->Prompt().Messages().last().text,
+                 QStringLiteral("有 1 张收据是在您确认删除之后才保存的，没有删除，仍在历史记录中。"));
+        QCOMPARE(Shown(l), QStringList({"B1"}));
+        QCOMPARE(Stored("select count(*) from tb_ReceiptMain where IsDeleted = 1"), QStringLiteral("5"));
     }
 
     // A receipt moved to the recycle bin elsewhere after the list was loaded: the command says so and the
@@ -453,7 +556,9 @@ private slots:
         QCOMPARE(OtherReceipts("A3"), others);
         QVERIFY(m_session->Prompt().Messages().isEmpty());
         // The statement itself refuses a void status without a reason.
-        QVERIFY(!ReceiptList::SetReceiptStatus("A3", "作废", "  ", "王会计", m_session->Now()));
+        QCOMPARE(
+            ReceiptList::SetReceiptStatus(ReceiptVersion("A3"), "作废", "  ", "王会计", m_session->Now()),
+            AuditTrail::Outcome::Unchanged);
         QCOMPARE(StatusOf("A3"), QStringLiteral("正常||3|王会计"));
     }
 
@@ -507,6 +612,7 @@ private:
     std::unique_ptr<TestSession> m_session;
     std::unique_ptr<PdfPrinter> m_printer;
     std::unique_ptr<TfrmList> m_list;
+    QString m_othersThanA3; // every stored value of the receipts other than A3 at the start
 };
 
 QTEST_MAIN(TestList)

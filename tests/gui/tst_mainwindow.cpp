@@ -40,9 +40,11 @@ private slots:
         QStringList captions;
         for (QAction* item : main.menuBar()->actions())
             captions << item->text();
-        QCOMPARE(captions, QStringList({"用户管理", "修改密码", "更改界面文字", "设置Logo", "设置二维码",
-                                        "单据编号", "单据状态", "模板管理", "数据维护", "|", "会计", "收款人", "收款方式",
-                                        "学期", "班级", "学生信息", "单据统计", "|", "帮助", "计算器"}));
+        QCOMPARE(captions,
+                 QStringList({"用户管理", "修改密码", "更改界面文字", "设置Logo", "设置二维码", "单据编号",
+                              "单据状态", "模板管理", "数据维护",     "|",        "会计",       "收款人",
+                              "收款方式", "学期",     "班级",         "学生信息", "单据统计",   "|",
+                              "帮助",     "计算器"}));
         QStringList help;
         for (QAction* item : main.N7->actions())
             help << (item->isSeparator() ? QStringLiteral("-") : item->text());
@@ -50,9 +52,14 @@ private slots:
                  QStringList({"使用帮助", "单据回收站", "操作日志", "号码核对", "-", "晓舟软件官网", "联系QQ客服",
                               "联系旺旺客服"}));
         QStringList maintenance;
-        for (QAction* item : main.mniMaintenance->actions())
-            maintenance << (item->isSeparator() ? QStringLiteral("-") : item->text());
-        QCOMPARE(maintenance, QStringList({"备份数据库…", "恢复数据库…", "检查数据库", "-", "备份设置…"}));
+        for (QAction* item : main.mniMaintenance->actions()) {
+            if (item->isVisible())
+                maintenance << (item->isSeparator() ? QStringLiteral("-") : item->text());
+        }
+        // On a server the file's backups, restore and check give way to who backs the server up.
+        QCOMPARE(maintenance, m_db->IsServer() ? QStringList({"网络版的数据备份…"})
+                                               : QStringList({"备份数据库…", "恢复数据库…", "检查数据库", "-",
+                                                              "备份设置…"}));
         QCOMPARE(main.windowTitle(), QStringLiteral("晓舟收费宝"));
         QCOMPARE(main.PageControl1->count(), 2);
         QCOMPARE(main.PageControl1->tabText(0), QStringLiteral("历史记录"));
@@ -60,11 +67,21 @@ private slots:
         QCOMPARE(main.PageControl1->currentWidget(), main.TabSheetList);
         QCOMPARE(main.pnlUser->text(), QStringLiteral("当前用户: 超级管理员 [ 超级管理员 ]"));
         QVERIFY(main.pnlAddress->text().startsWith(QStringLiteral("本机 IP: ")));
-        QCOMPARE(main.pnlDatabase->text(), QStringLiteral("数据库: 单机版"));
+        QCOMPARE(main.pnlDatabase->text(), m_db->IsServer()
+                                               ? QStringLiteral("数据库: 网络版 ") + m_db->Server().Where()
+                                               : QStringLiteral("数据库: 单机版"));
+        QVERIFY(main.pnlDatabase->width() >=
+                main.pnlDatabase->fontMetrics().horizontalAdvance(main.pnlDatabase->text()));
         QCOMPARE(main.pnlFolder->text(), QStringLiteral("程序目录: ") + m_db->Path());
         QCOMPARE(main.font().family(), TfrmMain::MainFontFamily());
         QTest::mouseDClick(main.pnlFolder, Qt::LeftButton);
         QCOMPARE(m_prompt->Opened(), QStringList{m_db->Path()});
+        if (m_db->IsServer()) {
+            main.mniServerBackup->trigger();
+            QVERIFY2(m_prompt->OnlyMessage().contains(QStringLiteral("由服务器备份")) &&
+                         m_prompt->OnlyMessage().contains(m_db->Server().Where()),
+                     qPrintable(m_prompt->OnlyMessage()));
+        }
     }
 
     void onlyTheSuperAdministratorManagesUsers_data() {

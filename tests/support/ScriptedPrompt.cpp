@@ -1,5 +1,7 @@
 #include "support/ScriptedPrompt.h"
 
+#include <utility>
+
 ScriptedPrompt::ScriptedPrompt() {
     UiPrompt::Install(this);
 }
@@ -14,6 +16,8 @@ void ScriptedPrompt::Message(Kind kind, const QString& caption, const QString& t
 
 bool ScriptedPrompt::Ask(const QString& caption, const QString& text) {
     m_shown.append({Kind::Confirm, caption, text});
+    if (const std::function<void()> meanwhile = std::exchange(m_whenAsked, {}))
+        meanwhile();
     return m_answers.isEmpty() ? false : m_answers.dequeue();
 }
 

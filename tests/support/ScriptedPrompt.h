@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // A UiPrompt for tests: records every message box and question and answers questions, input boxes and file
 // dialogs from queues filled beforehand (input boxes and file dialogs are not counted as messages). A
 // question nobody prepared an answer for is answered "no" and recorded, so a test can tell that it was asked.
@@ -49,6 +51,9 @@ public:
     const QStringList& Started() const { return m_started; }
 
     void AnswerNextQuestion(bool yes) { m_answers.enqueue(yes); }
+    // Runs meanwhile when the next question is asked, before it is answered: what happens elsewhere (another
+    // workstation) while the clerk reads it.
+    void WhenAsked(std::function<void()> meanwhile) { m_whenAsked = std::move(meanwhile); }
     void AnswerNextChoice(Answer answer) { m_choices.enqueue(answer); }
     void AnswerNextInput(std::optional<QString> value) { m_inputs.enqueue(std::move(value)); }
     void AnswerNextFile(const QString& path) { m_files.enqueue(path); }
@@ -82,6 +87,7 @@ private:
     QStringList m_opened;
     QStringList m_notes;
     bool m_openSucceeds = true;
+    std::function<void()> m_whenAsked;
     QStringList m_started;
     FileDialog m_lastFileDialog;
     QPair<QString, QString> m_lastInput;
