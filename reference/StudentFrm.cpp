@@ -1,6 +1,7 @@
 #include "reference/StudentFrm.h"
 
 #include "app/CurrentUser.h"
+#include "grid/GridColumn.h"
 #include "helpers/ADOHelper.h"
 #include "helpers/BaseHelper.h"
 #include "helpers/DateFormats.h"
@@ -33,25 +34,18 @@ const QDate kFirstInDate(2017, 9, 14);
 const QString kDeleteRefused = QStringLiteral("只有管理员权限才能删除数据");
 
 QList<GridColumn> Columns() {
-    auto column = [](const char* field, const char* caption, int width) {
-        GridColumn c;
-        c.field = QString::fromLatin1(field);
-        c.caption = QString::fromUtf8(caption);
-        c.width = width;
-        return c;
-    };
-    GridColumn id = column("id", "id", 120);
+    GridColumn id = MakeGridColumn("id", "id", 120);
     id.visible = false;
     return {id,
-            column("Grade", "班级", 120),
-            column("StudentName", "姓名", 120),
-            column("Sex", "性别", 120),
-            column("InDate", "入园日期", 150),
-            column("FatherPhone", "父亲电话", 120),
-            column("MotherPhone", "母亲电话", 120),
-            column("Weixin", "微信", 120),
-            column("QQ", "QQ", 120),
-            column("Address", "住址", 400)};
+            MakeGridColumn("Grade", "班级", 120),
+            MakeGridColumn("StudentName", "姓名", 120),
+            MakeGridColumn("Sex", "性别", 120),
+            MakeGridColumn("InDate", "入园日期", 150),
+            MakeGridColumn("FatherPhone", "父亲电话", 120),
+            MakeGridColumn("MotherPhone", "母亲电话", 120),
+            MakeGridColumn("Weixin", "微信", 120),
+            MakeGridColumn("QQ", "QQ", 120),
+            MakeGridColumn("Address", "住址", 400)};
 }
 
 } // namespace
